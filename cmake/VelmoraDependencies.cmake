@@ -1,0 +1,39 @@
+# Third-party libraries, each as an imported or interface target; their headers are
+# treated as system headers so that our warning flags apply to our code only.
+
+find_package(DCMTK CONFIG REQUIRED)
+add_library(velmora_dcmtk INTERFACE)
+target_link_libraries(velmora_dcmtk INTERFACE
+  DCMTK::dcmdata DCMTK::dcmimgle DCMTK::dcmimage DCMTK::dcmjpeg DCMTK::dcmjpls DCMTK::ofstd DCMTK::oflog)
+
+find_package(OpenCV REQUIRED COMPONENTS core imgproc)
+add_library(velmora_opencv INTERFACE)
+target_include_directories(velmora_opencv SYSTEM INTERFACE ${OpenCV_INCLUDE_DIRS})
+target_link_libraries(velmora_opencv INTERFACE opencv_core opencv_imgproc)
+
+find_package(pugixml REQUIRED)
+find_package(CURL REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale)
+find_package(GTest REQUIRED)
+
+# wxWidgets through wx-config: one interface target per set of libraries.
+find_program(WX_CONFIG wx-config REQUIRED)
+function(velmora_wx_target target libs)
+  execute_process(COMMAND ${WX_CONFIG} --cxxflags OUTPUT_VARIABLE cxxflags OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${WX_CONFIG} --libs ${libs} OUTPUT_VARIABLE ldflags OUTPUT_STRIP_TRAILING_WHITESPACE)
+  separate_arguments(cxxflags UNIX_COMMAND "${cxxflags}")
+  separate_arguments(ldflags UNIX_COMMAND "${ldflags}")
+  add_library(${target} INTERFACE)
+  foreach(flag IN LISTS cxxflags)
+    if(flag MATCHES "^-I(.*)")
+      target_include_directories(${target} SYSTEM INTERFACE ${CMAKE_MATCH_1})
+    else()
+      target_compile_options(${target} INTERFACE ${flag})
+    endif()
+  endforeach()
+  target_link_libraries(${target} INTERFACE ${ldflags})
+endfunction()
+# The core uses wxBase and wxImage only; the GUI gets the windowing libraries.
+velmora_wx_target(velmora_wx_core "base,core")
+velmora_wx_target(velmora_wx_gui "base,core,aui,adv,html,xml")
