@@ -1,1 +1,68 @@
-int main() { return 0; }
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <wx/init.h>
+
+#include "CliCommand.h"
+#include "imaging/PictureSupport.h"
+
+namespace {
+
+const CliCommand commands[] = {
+    {"render", "render FILE -o OUT [operations]   write the display pixels of FILE as a picture", RunRender},
+    {"save", "save FILE -o OUT.dcm [operations]  write the rendered image back as a DICOM file", RunSave},
+    {"demo", "demo DIR                           write the synthetic demo study into DIR", RunDemo},
+};
+
+void PrintUsage(FILE* out) {
+    std::fprintf(out, "Usage: velmora-cli COMMAND [ARGS]\n\nCommands:\n");
+    for (const auto& command : commands)
+        std::fprintf(out, "  %s\n", command.synopsis);
+    std::fprintf(out,
+                 "\nOperations, applied in the order given:\n"
+                 "  --frame N                 the frame to write (from 0)\n"
+                 "  --window CENTER WIDTH     apply a window\n"
+                 "  --default-window          apply the window stored in the file\n"
+                 "  --auto-window             apply the minimum-maximum window\n"
+                 "  --invert                  invert the grey scale\n"
+                 "  --flip h|v                mirror left-right or top-bottom\n"
+                 "  --rotate left|right       turn a quarter anticlockwise or clockwise\n"
+                 "  --restore                 undo flips, turns, inversion and resizing\n"
+                 "  --resize WxH              scale to W by H pixels\n"
+                 "\nExit status: 0 success, 1 failure (message on standard error), 2 usage error.\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        PrintUsage(stderr);
+        return 2;
+    }
+    const std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        PrintUsage(stdout);
+        return 0;
+    }
+    std::vector<std::string> args(argv + 2, argv + argc);
+    for (const auto& command : commands) {
+        if (name != command.name)
+            continue;
+        wxInitializer wx;
+        if (!wx.IsOk())
+            return CliFail("cannot initialise the picture library");
+        InitPictureSupport();
+        try {
+            return command.run(args);
+        } catch (const CUsageError& error) {
+            std::fprintf(stderr, "velmora-cli %s: %s\nUsage: velmora-cli %s\n", command.name, error.what(),
+                         command.synopsis);
+            return 2;
+        }
+    }
+    std::fprintf(stderr, "velmora-cli: unknown command '%s'\n", name.c_str());
+    PrintUsage(stderr);
+    return 2;
+}

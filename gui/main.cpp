@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "app/VelmoraApp.h"
+
+wxIMPLEMENT_APP(CVelmoraApp);

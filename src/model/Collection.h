@@ -28,8 +28,12 @@ public:
     }
 
     // Heap iterators; the caller releases them with Release().
-    virtual TOIFIterator<TCollection<T>>* CreateForwardIterator() { return new TOIFIterator<TCollection<T>>(this); }
-    virtual TOIBIterator<TCollection<T>>* CreateBackwardIterator() { return new TOIBIterator<TCollection<T>>(this); }
+    virtual TOIFIterator<TCollection<T>>* CreateForwardIterator() {
+        return new TOIFIterator<TCollection<T>>(this);
+    }
+    virtual TOIBIterator<TCollection<T>>* CreateBackwardIterator() {
+        return new TOIBIterator<TCollection<T>>(this);
+    }
 
     void Add(T item) { this->push_back(std::move(item)); }
     void Clear() { this->clear(); }
@@ -50,7 +54,9 @@ public:
     virtual void Next() = 0;
     virtual void Prev() = 0;
     virtual void First() = 0;
-    virtual Item CurrentItem() const { return position < 0 ? Item() : collection->GetAt(static_cast<size_t>(position)); }
+    virtual Item CurrentItem() const {
+        return position < 0 ? Item() : collection->GetAt(static_cast<size_t>(position));
+    }
 
 protected:
     int64_t Count() const { return static_cast<int64_t>(collection->GetCount()); }

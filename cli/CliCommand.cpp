@@ -1,0 +1,34 @@
+#include "CliCommand.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+int CliFail(const std::string& message) {
+    std::fprintf(stderr, "velmora-cli: %s\n", message.c_str());
+    return 1;
+}
+
+std::string CliTakeValue(const std::vector<std::string>& args, size_t& i, const std::string& option) {
+    if (i + 1 >= args.size())
+        throw CUsageError((option.empty() ? args[i] : option) + " needs a value");
+    return args[++i];
+}
+
+long CliParseInt(const std::string& text, const std::string& option) {
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno == ERANGE)
+        throw CUsageError(option + " takes a whole number, not '" + text + "'");
+    return value;
+}
+
+double CliParseDouble(const std::string& text, const std::string& option) {
+    char* end = nullptr;
+    errno = 0;
+    double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno == ERANGE)
+        throw CUsageError(option + " takes a number, not '" + text + "'");
+    return value;
+}

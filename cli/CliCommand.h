@@ -1,0 +1,33 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// One sub-command of velmora-cli: its name, a one-line synopsis and the function that runs it.
+// A command returns 0 on success and 1 after printing a one-line message on standard error;
+// it throws CUsageError for words it does not understand (exit status 2).
+struct CliCommand {
+    const char* name;
+    const char* synopsis;
+    int (*run)(const std::vector<std::string>& args);
+};
+
+class CUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Prints "velmora-cli: MESSAGE" on standard error and returns 1.
+int CliFail(const std::string& message);
+
+// Reads the value after args[i], advancing i; throws CUsageError naming `option` (default: args[i])
+// when it is missing.
+std::string CliTakeValue(const std::vector<std::string>& args, size_t& i, const std::string& option = "");
+// Parses a whole decimal number; throws CUsageError naming the option when it is not one.
+long CliParseInt(const std::string& text, const std::string& option);
+double CliParseDouble(const std::string& text, const std::string& option);
+
+int RunRender(const std::vector<std::string>& args);
+int RunSave(const std::vector<std::string>& args);
+int RunDemo(const std::vector<std::string>& args);

@@ -1,0 +1,151 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/image.h>
+
+#include "CliCommand.h"
+#include "imaging/CommonImageObject.h"
+#include "imaging/DCMImageObject.h"
+#include "imaging/PictureWriter.h"
+#include "util/Utf8.h"
+
+namespace {
+
+// One change to apply to the loaded image, in the order given on the command line.
+struct Operation {
+    std::string name;
+    std::vector<double> values;
+    std::string word;
+};
+
+struct RenderRequest {
+    std::string input;
+    std::string output;
+    int frame = 0;
+    std::vector<Operation> operations;
+};
+
+RenderRequest ParseRequest(const std::vector<std::string>& args) {
+    RenderRequest request;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "-o" || arg == "--output") {
+            request.output = CliTakeValue(args, i);
+        } else if (arg == "--frame") {
+            long frame = CliParseInt(CliTakeValue(args, i), arg);
+            if (frame < 0)
+                throw CUsageError("--frame takes a frame number from 0");
+            request.frame = static_cast<int>(frame);
+        } else if (arg == "--window") {
+            const std::string option = arg;
+            double center = CliParseDouble(CliTakeValue(args, i), option);
+            double width = CliParseDouble(CliTakeValue(args, i, option), option);
+            request.operations.push_back({option, {center, width}, ""});
+        } else if (arg == "--default-window" || arg == "--auto-window" || arg == "--invert" ||
+                   arg == "--restore") {
+            request.operations.push_back({arg, {}, ""});
+        } else if (arg == "--flip") {
+            std::string how = CliTakeValue(args, i);
+            if (how != "h" && how != "v")
+                throw CUsageError("--flip takes h or v");
+            request.operations.push_back({arg, {}, how});
+        } else if (arg == "--rotate") {
+            std::string how = CliTakeValue(args, i);
+            if (how != "left" && how != "right")
+                throw CUsageError("--rotate takes left or right");
+            request.operations.push_back({arg, {}, how});
+        } else if (arg == "--resize") {
+            std::string size = CliTakeValue(args, i);
+            auto x = size.find('x');
+            if (x == std::string::npos)
+                throw CUsageError("--resize takes WIDTHxHEIGHT");
+            long width = CliParseInt(size.substr(0, x), arg);
+            long height = CliParseInt(size.substr(x + 1), arg);
+            if (width < 1 || height < 1 || width > 65535 || height > 65535)
+                throw CUsageError("--resize takes sizes from 1 to 65535");
+            request.operations.push_back({arg, {double(width), double(height)}, ""});
+        } else if (!arg.empty() && arg[0] == '-') {
+            throw CUsageError("unknown option " + arg);
+        } else if (request.input.empty()) {
+            request.input = arg;
+        } else {
+            throw CUsageError("more than one input file");
+        }
+    }
+    if (request.input.empty())
+        throw CUsageError("no input file");
+    if (request.output.empty())
+        throw CUsageError("no output file (-o OUT)");
+    return request;
+}
+
+// Opens a DICOM file, or else a picture file, as the viewer does for a single file.
+std::shared_ptr<CImageObject> OpenImage(const std::string& path) {
+    const std::wstring wide = Utf8ToWide(path);
+    auto dicom = std::make_shared<CDCMImageObject>(wide);
+    if (dicom->LoadDataset() && dicom->EnsureLoaded())
+        return dicom;
+    if (dicom->GetDataset())
+        return nullptr; // DICOM, but its pixels cannot be shown
+    return OpenPictureFile(wide);
+}
+
+void Apply(CImageObject& image, const Operation& op) {
+    auto* dicom = image.GetKind() == KIND_DICOM_IMAGE ? static_cast<CDCMImageObject*>(&image) : nullptr;
+    if (op.name == "--window" && dicom)
+        dicom->SetWindow(op.values[0], op.values[1]);
+    else if (op.name == "--default-window" && dicom)
+        dicom->ApplyDefaultWindow();
+    else if (op.name == "--auto-window" && dicom)
+        dicom->ApplyAutoWindow();
+    else if (op.name == "--invert")
+        image.Invert();
+    else if (op.name == "--flip")
+        image.Flip(op.word == "h");
+    else if (op.name == "--rotate")
+        image.Rotate90(op.word == "left");
+    else if (op.name == "--restore")
+        image.RestoreOrientation();
+    else if (op.name == "--resize")
+        image.Resize(static_cast<unsigned>(op.values[0]), static_cast<unsigned>(op.values[1]));
+}
+
+// Loads and changes the image; prints the failure and returns null when it cannot.
+std::shared_ptr<CImageObject> PrepareImage(const RenderRequest& request) {
+    auto image = OpenImage(request.input);
+    if (!image) {
+        CliFail("could not open " + request.input);
+        return nullptr;
+    }
+    for (const auto& op : request.operations)
+        Apply(*image, op);
+    return image;
+}
+
+} // namespace
+
+int RunRender(const std::vector<std::string>& args) {
+    RenderRequest request = ParseRequest(args);
+    auto image = PrepareImage(request);
+    if (!image)
+        return 1;
+    auto bitmap = image->GetBitmap(request.frame);
+    if (!bitmap)
+        return CliFail("no frame " + std::to_string(request.frame) + " in " + request.input);
+    if (!WritePictureFile(*bitmap, Utf8ToWide(request.output)))
+        return CliFail("could not write " + request.output);
+    return 0;
+}
+
+int RunSave(const std::vector<std::string>& args) {
+    RenderRequest request = ParseRequest(args);
+    if (request.frame != 0)
+        throw CUsageError("a saved file holds the first frame; --frame is for render");
+    auto image = PrepareImage(request);
+    if (!image)
+        return 1;
+    if (!image->Save(Utf8ToWide(request.output)))
+        return CliFail("could not save " + request.output);
+    return 0;
+}

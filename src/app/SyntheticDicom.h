@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <dcmtk/dcmdata/dcxfer.h>
+
+// Describes one DICOM image to generate: the demo study and the tests build their files with it.
+// Text fields are stored as given (bytes in the file's character set); empty ones are left out.
+struct CSyntheticImageSpec {
+    std::string specificCharacterSet;
+    std::string patientName = "Demo^Patient";
+    std::string patientId = "VM0001";
+    std::string patientBirthDate = "19700101";
+    std::string patientSex = "O";
+    std::string patientAge;
+    std::string studyInstanceUid; // generated when empty
+    std::string studyId = "1";
+    std::string studyDate = "20260101";
+    std::string studyTime = "120000";
+    std::string studyDescription;
+    std::string modality = "OT";
+    std::string seriesInstanceUid; // generated when empty
+    std::string seriesDescription;
+    std::string seriesDate;
+    std::string seriesTime;
+    int seriesNumber = 1;
+    int instanceNumber = 1;
+    std::string sopClassUid = "1.2.840.10008.5.1.4.1.1.7"; // secondary capture
+
+    unsigned rows = 64;
+    unsigned columns = 64;
+    unsigned frames = 1;          // Number of Frames is written when above 1
+    unsigned samplesPerPixel = 1; // 1 grey, 3 colour
+    unsigned bitsAllocated = 16;
+    unsigned bitsStored = 0; // 0: same as allocated
+    bool isSigned = false;
+    std::string photometric;  // default MONOCHROME2 or RGB by samples
+    std::string windowCenter; // as stored, e.g. "40\\400"
+    std::string windowWidth;
+    std::string pixelSpacing; // e.g. "0.5\\0.25"
+    std::string sliceThickness;
+    std::string sliceLocation;
+    std::string rescaleIntercept;
+    std::string rescaleSlope;
+    std::string manufacturer;
+    std::string institutionName;
+
+    // Stored value of a sample; the default is a diagonal ramp.
+    std::function<int(unsigned frame, unsigned x, unsigned y, unsigned sample)> pixel;
+
+    // Native or compressed (RLE, JPEG lossless and baseline, JPEG-LS) encoding of the file.
+    E_TransferSyntax transferSyntax = EXS_LittleEndianExplicit;
+};
+
+// Writes the image as a DICOM file (with a meta header). False when DCMTK cannot build or write it.
+bool WriteSyntheticImage(const CSyntheticImageSpec& spec, const std::string& path);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "imaging/ImageObject.h"
+
+// An ordinary picture file (BMP, GIF, JPEG, PNG, TIFF, ...) shown as an image. It has no window,
+// no filters and is never saved.
+class CCommonImageObject : public CImageObject {
+public:
+    CCommonImageObject();
+
+    void Draw(std::shared_ptr<CGraphics> graphics) override;
+    bool Flip(bool horizontal) override;
+    bool Rotate90(bool left) override;
+    bool EnsureLoaded() override;
+    bool Load(const std::wstring& path) override;
+    bool Save(const std::wstring& path) override;
+    // Whether the picture holds pixels and the last operation on it succeeded; clears that failure.
+    bool IsValid() override;
+    // The held picture itself, not a copy: callers must not change it.
+    BitmapPtr GetBitmap(int frame) override;
+    PackedDib CreateDIB(int) override { return {}; }
+    void Resize(unsigned, unsigned) override {}
+    void Smooth(float) override {}
+    void DetectEdges(int, int) override {}
+    void Invert() override {}
+    void Convolve(const std::vector<float>&, int, int) override {}
+    void Morphology(int, int) override {}
+    float GetWidth() override;
+    float GetHeight() override;
+
+private:
+    BitmapPtr bitmap;
+    bool lastCallOk = false;
+};
+
+// Loads a picture file; empty when it cannot be read as a picture.
+std::shared_ptr<CCommonImageObject> OpenPictureFile(const std::wstring& path);

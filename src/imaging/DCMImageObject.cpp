@@ -1,0 +1,351 @@
+#include "imaging/DCMImageObject.h"
+
+#include <cstring>
+#include <cwchar>
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
+#include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmdata/dcxfer.h>
+#include <dcmtk/dcmimage/diregist.h>
+#include <dcmtk/dcmimgle/dcmimage.h>
+#include <dcmtk/dcmjpeg/djrplol.h>
+#include <wx/image.h>
+
+#include "imaging/DicomSupport.h"
+#include "imaging/Graphics.h"
+#include "model/DicomSeries.h"
+#include "model/Progress.h"
+#include "util/Utf8.h"
+
+namespace {
+
+constexpr unsigned long kLoadFlags = CIF_AcrNemaCompatibility | CIF_MayDetachPixelData;
+
+} // namespace
+
+CDCMImageObject::CDCMImageObject(const std::wstring& path) : CImageObject(KIND_DICOM_IMAGE, path) {}
+
+// The rendered image refers into the data set, so it must go first.
+CDCMImageObject::~CDCMImageObject() {
+    dicomImage.reset();
+}
+
+bool CDCMImageObject::ReadFile(const std::wstring& path) {
+    fileFormat = std::make_shared<DcmFileFormat>();
+    OFCondition status =
+        fileFormat->loadFile(WideToUtf8(path).c_str(), EXS_Unknown, EGL_withoutGL, 4096, ERM_autoDetect);
+    if (status.bad()) {
+        fileFormat.reset();
+        return false;
+    }
+    return true;
+}
+
+bool CDCMImageObject::IsEncapsulated() const {
+    return fileFormat && DcmXfer(fileFormat->getDataset()->getOriginalXfer()).isEncapsulated();
+}
+
+std::shared_ptr<DicomImage> CDCMImageObject::Render(unsigned long flags) const {
+    if (!fileFormat)
+        return {};
+    InitDicomSupport();
+    unsigned long frameLimit = 0;
+    DcmDataset* dataset = fileFormat->getDataset();
+    if (!CheckPixelGeometry(*dataset, IsEncapsulated(), frameLimit))
+        return {};
+    return std::make_shared<DicomImage>(fileFormat.get(), dataset->getOriginalXfer(), flags, 0, frameLimit);
+}
+
+bool CDCMImageObject::Load(const std::wstring& path) {
+    CProgress progress(0, 100);
+    progress.Start();
+    SetFilePath(path);
+    dicomImage.reset(); // it refers into the data set that is replaced
+    if (!ReadFile(path))
+        return false;
+    dicomImage = Render(kLoadFlags);
+    if (!IsValid())
+        return false;
+    SetBounds(0, 0, static_cast<float>(dicomImage->getWidth()), static_cast<float>(dicomImage->getHeight()));
+
+    DcmDataset* dataset = fileFormat->getDataset();
+    Float64 value = 0;
+    if (dataset->findAndGetFloat64(DCM_WindowCenter, value, 0).good()) {
+        windowCenter = value;
+        defaultCenter = value;
+    }
+    if (dataset->findAndGetFloat64(DCM_WindowWidth, value, 0).good()) {
+        windowWidth = value;
+        defaultWidth = value;
+    }
+    sliceThickness = dataset->findAndGetFloat64(DCM_SliceThickness, value).good() ? value : 0.0;
+    repetitionTime = dataset->findAndGetFloat64(DCM_RepetitionTime, value).good() ? value : 0.0;
+    echoTime = dataset->findAndGetFloat64(DCM_EchoTime, value).good() ? value : 0.0;
+
+    double center = 0, width = 0;
+    if (windowCenter != 0 || windowWidth != 0) {
+        dicomImage->setWindow(windowCenter, windowWidth);
+    } else if (SeriesWindow(center, width)) {
+        windowCenter = center;
+        windowWidth = width;
+        dicomImage->setWindow(windowCenter, windowWidth);
+    } else {
+        dicomImage->setMinMaxWindow(0);
+    }
+    return true;
+}
+
+bool CDCMImageObject::LoadDataset() {
+    if (IsValid())
+        return true;
+    if (filePath.empty())
+        return false;
+    dicomImage.reset();
+    if (!ReadFile(filePath))
+        return false;
+    // A DICOMDIR is an index, not an image; telling it from the one read is as good as opening it
+    // again as a directory, and much faster.
+    DcmDataset* dataset = fileFormat->getDataset();
+    OFString sopClass;
+    bool isDicomDir =
+        (fileFormat->getMetaInfo()->findAndGetOFString(DCM_MediaStorageSOPClassUID, sopClass).good() &&
+         sopClass == UID_MediaStorageDirectoryStorage) ||
+        dataset->tagExists(DCM_DirectoryRecordSequence);
+    if (isDicomDir) {
+        fileFormat.reset();
+        return false;
+    }
+    return true;
+}
+
+DcmDataset* CDCMImageObject::GetDataset() const {
+    return fileFormat ? fileFormat->getDataset() : nullptr;
+}
+
+bool CDCMImageObject::IsValid() {
+    return dicomImage && dicomImage->getStatus() == EIS_Normal;
+}
+
+bool CDCMImageObject::EnsureLoaded() {
+    return IsValid() || Load(filePath);
+}
+
+void CDCMImageObject::Draw(std::shared_ptr<CGraphics> graphics) {
+    if (!dicomImage)
+        return;
+    if (graphics)
+        graphics->DrawDicomImage(dicomImage, static_cast<unsigned>(currentFrame), bounds);
+    CImageObject::Draw(graphics);
+}
+
+bool CDCMImageObject::Flip(bool horizontal) {
+    return IsValid() && dicomImage->flipImage(horizontal ? 1 : 0, horizontal ? 0 : 1) == 1;
+}
+
+bool CDCMImageObject::Rotate90(bool left) {
+    return IsValid() && dicomImage->rotateImage(left ? -90 : 90) == 1;
+}
+
+bool CDCMImageObject::RestoreOrientation() {
+    if (!IsValid())
+        return false;
+    auto restored = Render(CIF_AcrNemaCompatibility);
+    if (!restored || restored->getStatus() != EIS_Normal) {
+        // Loading let the renderer drop the file's pixels from the data set to save memory;
+        // they are read again from the file, which the data set still matches. What is shown
+        // stays as it is when that fails.
+        auto keptFormat = fileFormat;
+        auto keptImage = dicomImage;
+        if (!ReadFile(filePath)) {
+            fileFormat = keptFormat;
+            return false;
+        }
+        restored = Render(CIF_AcrNemaCompatibility);
+        if (!restored || restored->getStatus() != EIS_Normal) {
+            fileFormat = keptFormat;
+            return false;
+        }
+        dicomImage = restored;
+    }
+    dicomImage = restored;
+    dicomImage->setWindow(windowCenter, windowWidth);
+    return true;
+}
+
+void CDCMImageObject::Resize(unsigned width, unsigned height) {
+    if (dicomImage && width > 0 && height > 0) {
+        std::shared_ptr<DicomImage> scaled(dicomImage->createScaledImage(
+            static_cast<unsigned long>(width), static_cast<unsigned long>(height), 1, 0));
+        if (scaled && scaled->getStatus() == EIS_Normal)
+            dicomImage = scaled;
+    }
+    SetBounds(0, 0, static_cast<float>(width), static_cast<float>(height));
+}
+
+float CDCMImageObject::GetWidth() {
+    return dicomImage ? static_cast<float>(dicomImage->getWidth()) : 0.0f;
+}
+
+float CDCMImageObject::GetHeight() {
+    return dicomImage ? static_cast<float>(dicomImage->getHeight()) : 0.0f;
+}
+
+int CDCMImageObject::GetFrameCount() {
+    if (!EnsureLoaded())
+        return 0;
+    return static_cast<int>(dicomImage->getFrameCount());
+}
+
+void CDCMImageObject::SetCurrentFrame(int index) {
+    currentFrame = (index >= 0 && index < GetFrameCount()) ? index : 0;
+}
+
+bool CDCMImageObject::NextFrame(bool wrap) {
+    const int count = GetFrameCount();
+    int next = currentFrame + 1;
+    if (next >= count) {
+        currentFrame = wrap ? 0 : (count > 0 ? count - 1 : 0);
+        return wrap;
+    }
+    currentFrame = next;
+    return true;
+}
+
+bool CDCMImageObject::PrevFrame(bool wrap) {
+    const int count = GetFrameCount();
+    int previous = currentFrame - 1;
+    if (previous < 0) {
+        currentFrame = wrap ? (count > 0 ? count - 1 : 0) : 0;
+        return wrap;
+    }
+    currentFrame = previous;
+    return true;
+}
+
+BitmapPtr CDCMImageObject::GetBitmap(int frame) {
+    if (!EnsureLoaded() || frame < 0 || frame >= GetFrameCount())
+        return {};
+    // The 8-bit output of the rendered image is already what a same-size copy would give.
+    const void* data = dicomImage->getOutputData(8, static_cast<unsigned long>(frame), 0);
+    if (!data)
+        return {};
+    const int width = static_cast<int>(dicomImage->getWidth());
+    const int height = static_cast<int>(dicomImage->getHeight());
+    auto bitmap = std::make_shared<wxImage>(width, height, false);
+    if (!bitmap->IsOk())
+        return {};
+    unsigned char* target = bitmap->GetData();
+    const auto* source = static_cast<const unsigned char*>(data);
+    const size_t pixels = static_cast<size_t>(width) * height;
+    if (dicomImage->isMonochrome()) {
+        for (size_t i = 0; i < pixels; ++i) {
+            target[3 * i] = target[3 * i + 1] = target[3 * i + 2] = source[i];
+        }
+    } else {
+        std::memcpy(target, source, pixels * 3);
+    }
+    return bitmap;
+}
+
+PackedDib CDCMImageObject::CreateDIB(int frame) {
+    if (frame < 0 || frame >= GetFrameCount())
+        return {};
+    CBitmapInfoHeader header;
+    header.width = static_cast<int32_t>(dicomImage->getWidth());
+    header.height = static_cast<int32_t>(dicomImage->getHeight());
+    const size_t pixelBytes = DibRowStride(header.width) * static_cast<size_t>(header.height);
+    header.sizeImage = static_cast<uint32_t>(pixelBytes);
+    PackedDib dib(sizeof(header) + pixelBytes);
+    std::memcpy(dib.data(), &header, sizeof(header));
+    void* pixels = dib.data() + sizeof(header);
+    if (dicomImage->createWindowsDIB(pixels, pixelBytes, static_cast<unsigned long>(frame), 24, 1, 1) == 0)
+        return {};
+    return dib;
+}
+
+bool CDCMImageObject::Save(const std::wstring& path) {
+    if (!IsValid())
+        return false;
+    InitDicomSupport();
+    const E_TransferSyntax target = IsEncapsulated() ? EXS_JPEGProcess14SV1 : EXS_LittleEndianExplicit;
+    DcmDataset* dataset = fileFormat->getDataset();
+    if (!dicomImage->writeImageToDataset(*dataset, 0, 2) ||
+        !dicomImage->writeFrameToDataset(*dataset, 0, 0, 0))
+        return false;
+    DJ_RPLossless parameters(1, 0);
+    if (dataset->chooseRepresentation(target, &parameters).bad() || !dataset->canWriteXfer(target))
+        return false;
+    return fileFormat
+        ->saveFile(WideToUtf8(path).c_str(), target, EET_ExplicitLength, EGL_recalcGL, EPD_noChange, 0, 0,
+                   EWM_fileformat)
+        .good();
+}
+
+std::pair<float, float> CDCMImageObject::GetPixelSpacing() {
+    DcmDataset* dataset = GetDataset();
+    DcmElement* element = nullptr;
+    if (!dataset || dataset->findAndGetElement(DCM_PixelSpacing, element).bad() || !element ||
+        element->getVM() == 0)
+        return {1.0f, 1.0f};
+    auto read = [element](unsigned long index) {
+        OFString text;
+        if (element->getOFString(text, index, OFTrue).bad() || text.empty())
+            return 1.0f;
+        std::wstring wide = Utf8ToWide(text.c_str());
+        return static_cast<float>(std::wcstod(wide.c_str(), nullptr));
+    };
+    return {read(0), read(1)};
+}
+
+bool CDCMImageObject::SeriesWindow(double& center, double& width) const {
+    if (!series || !series->HasWindow())
+        return false;
+    series->GetWindow(center, width);
+    return true;
+}
+
+void CDCMImageObject::RememberSeriesWindow(double center, double width) {
+    if (series)
+        series->SetWindow(center, width);
+}
+
+void CDCMImageObject::GetWindow(double& center, double& width) {
+    if (!IsValid())
+        return;
+    dicomImage->getWindow(windowCenter, windowWidth);
+    center = windowCenter;
+    width = windowWidth;
+}
+
+void CDCMImageObject::SetWindow(double center, double width) {
+    if (!IsValid())
+        return;
+    windowCenter = center;
+    windowWidth = width < 5 ? 5 : width;
+    dicomImage->setWindow(windowCenter, windowWidth);
+    RememberSeriesWindow(center, width);
+}
+
+void CDCMImageObject::ApplyDefaultWindow() {
+    SetWindow(defaultCenter, defaultWidth);
+}
+
+void CDCMImageObject::ApplyAutoWindow() {
+    if (!dicomImage || !dicomImage->isMonochrome())
+        return;
+    dicomImage->setMinMaxWindow(0);
+    dicomImage->getWindow(windowCenter, windowWidth);
+    RememberSeriesWindow(windowCenter, windowWidth);
+}
+
+bool CDCMImageObject::IsDefaultWindow() const {
+    return windowCenter == defaultCenter && windowWidth == defaultWidth;
+}
+
+void CDCMImageObject::Invert() {
+    if (!IsValid())
+        return;
+    dicomImage->setPolarity(dicomImage->getPolarity() == EPP_Normal ? EPP_Reverse : EPP_Normal);
+}

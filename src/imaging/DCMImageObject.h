@@ -1,0 +1,88 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "imaging/ImageObject.h"
+
+class DcmDataset;
+class DcmFileFormat;
+class DicomImage;
+class CDicomSeries;
+
+// One DICOM file: the parsed data set (DCMTK) and its rendered image, loaded lazily.
+class CDCMImageObject : public CImageObject {
+public:
+    explicit CDCMImageObject(const std::wstring& path);
+    ~CDCMImageObject() override;
+
+    void Draw(std::shared_ptr<CGraphics> graphics) override;
+    bool Flip(bool horizontal) override;
+    bool Rotate90(bool left) override;
+    // Renders the data set afresh: flips, turns, inversion and resizing are gone; the window stays.
+    bool RestoreOrientation() override;
+    bool EnsureLoaded() override;
+    // Reads the file and renders it under its own window, the series' window or the min-max window.
+    bool Load(const std::wstring& path) override;
+    // Writes the first frame as rendered now: JPEG Lossless when the source was compressed,
+    // else Explicit VR Little Endian.
+    bool Save(const std::wstring& path) override;
+    bool IsValid() override;
+    BitmapPtr GetBitmap(int frame) override;
+    PackedDib CreateDIB(int frame) override;
+    void Resize(unsigned width, unsigned height) override;
+    void Smooth(float) override {}
+    void DetectEdges(int, int) override {}
+    void Invert() override;
+    void Convolve(const std::vector<float>&, int, int) override {}
+    void Morphology(int, int) override {}
+    std::pair<float, float> GetPixelSpacing() override;
+    float GetWidth() override;
+    float GetHeight() override;
+
+    // Reads the data set only, for sorting files; refuses a DICOMDIR.
+    bool LoadDataset();
+    DcmDataset* GetDataset() const;
+    std::shared_ptr<DicomImage> GetDicomImage() const { return dicomImage; }
+
+    int GetFrameCount();
+    int GetCurrentFrame() const { return currentFrame; }
+    void SetCurrentFrame(int index);
+    bool NextFrame(bool wrap);
+    bool PrevFrame(bool wrap);
+
+    double GetSliceThickness() const { return sliceThickness; }
+    double GetRepetitionTime() const { return repetitionTime; }
+    double GetEchoTime() const { return echoTime; }
+    void SetSeries(CDicomSeries* owner) { series = owner; }
+    CDicomSeries* GetSeries() const { return series; }
+
+    // Window and level.
+    void GetWindow(double& center, double& width);
+    void SetWindow(double center, double width);
+    void ApplyDefaultWindow();
+    void ApplyAutoWindow();
+    bool IsDefaultWindow() const;
+    double GetDefaultCenter() const { return defaultCenter; }
+    double GetDefaultWidth() const { return defaultWidth; }
+
+private:
+    bool ReadFile(const std::wstring& path);
+    bool IsEncapsulated() const;
+    std::shared_ptr<DicomImage> Render(unsigned long flags) const;
+    // The window the series remembers for its images, if any.
+    bool SeriesWindow(double& center, double& width) const;
+    void RememberSeriesWindow(double center, double width);
+
+    std::shared_ptr<DcmFileFormat> fileFormat;
+    std::shared_ptr<DicomImage> dicomImage;
+    double windowCenter = 0;
+    double windowWidth = 0;
+    double defaultCenter = 0;
+    double defaultWidth = 0;
+    double sliceThickness = 0;
+    double repetitionTime = 0;
+    double echoTime = 0;
+    int currentFrame = 0;
+    CDicomSeries* series = nullptr;
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+
+class wxImage;
+
+// Writes a 24-bit picture in the format its extension names (.bmp, .gif, .jpg/.jpeg, .png, .tif/.tiff).
+// GIF is quantised to 256 colours first. False for an unknown extension or a failed write.
+bool WritePictureFile(const wxImage& picture, const std::wstring& path);

@@ -1,0 +1,49 @@
+#include "model/Progress.h"
+
+namespace {
+IProgressHost* progressHost = nullptr;
+}
+
+void SetProgressHost(IProgressHost* host) {
+    progressHost = host;
+}
+
+IProgressHost* GetProgressHost() {
+    return progressHost;
+}
+
+CProgress::CProgress(int minimum, int maximum, int step, bool)
+    : host(progressHost), minimum(minimum), maximum(maximum), step(step), position(minimum) {}
+
+CProgress::~CProgress() {
+    End();
+}
+
+void CProgress::Start() {
+    position = minimum;
+    started = true;
+    if (host)
+        host->StartProgress(minimum, maximum);
+}
+
+void CProgress::StepIt() {
+    SetPos(position + step);
+}
+
+void CProgress::SetPos(int value) {
+    position = value;
+    if (host && started)
+        host->SetProgressPos(position);
+}
+
+void CProgress::ExtendRange(int count) {
+    maximum += count;
+    if (host && started)
+        host->SetProgressRange(minimum, maximum);
+}
+
+void CProgress::End() {
+    if (host && started)
+        host->EndProgress();
+    started = false;
+}

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <wx/image.h>
+
+#include "TestFolder.h"
+#include "app/SyntheticDicom.h"
+
+namespace {
+
+struct CliResult {
+    int status;
+    std::string output;
+};
+
+// Runs velmora-cli with the given arguments (already quoted), capturing standard output and error.
+CliResult RunCli(const std::string& arguments) {
+    const std::string command = std::string("'") + VELMORA_CLI_PATH + "' " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, n);
+    int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+std::string Quote(const std::string& path) {
+    return "'" + path + "'";
+}
+
+} // namespace
+
+TEST(Cli, UsageAndExitStatuses) {
+    CTestFolder folder;
+    CSyntheticImageSpec spec;
+    ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("a.dcm")));
+    WriteBytes(folder.File("junk.dcm"), "not an image");
+    const std::string out = Quote(folder.File("out.png"));
+    struct Case {
+        std::string arguments;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"--help", 0, "Usage: velmora-cli"},
+        {"", 2, "Usage"},
+        {"frobnicate", 2, "unknown command"},
+        {"render", 2, "no input file"},
+        {"render " + Quote(folder.File("a.dcm")), 2, "no output file"},
+        {"render " + Quote(folder.File("a.dcm")) + " -o " + out + " --flip x", 2, "--flip takes h or v"},
+        {"render " + Quote(folder.File("a.dcm")) + " -o " + out + " --window 40", 2,
+         "--window needs a value"},
+        {"render " + Quote(folder.File("a.dcm")) + " -o " + out + " --window 40 wide", 2, "takes a number"},
+        {"render " + Quote(folder.File("a.dcm")) + " -o " + out + " --resize 0x5", 2, "--resize"},
+        {"render " + Quote(folder.File("junk.dcm")) + " -o " + out, 1, "could not open"},
+        {"render " + Quote(folder.File("missing.dcm")) + " -o " + out, 1, "could not open"},
+        {"render " + Quote(folder.File("a.dcm")) + " -o " + out + " --frame 3", 1, "no frame 3"},
+        {"render " + Quote(folder.File("a.dcm")) + " -o " + Quote(folder.File("out.xyz")), 1,
+         "could not write"},
+        {"save " + Quote(folder.File("a.dcm")) + " -o " + Quote(folder.File("o.dcm")) + " --frame 1", 2,
+         "first frame"},
+    };
+    for (const auto& c : cases) {
+        auto result = RunCli(c.arguments);
+        EXPECT_EQ(result.status, c.status) << c.arguments << "\n" << result.output;
+        EXPECT_NE(result.output.find(c.says), std::string::npos) << c.arguments << "\n" << result.output;
+    }
+}
+
+TEST(Cli, RenderAppliesOperationsInOrder) {
+    CTestFolder folder;
+    CSyntheticImageSpec spec;
+    spec.columns = 6;
+    spec.rows = 4;
+    spec.pixel = [](unsigned, unsigned x, unsigned, unsigned) { return static_cast<int>(x * 100); };
+    ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("a.dcm")));
+
+    auto result = RunCli("render " + Quote(folder.File("a.dcm")) +
+                         " --window 250 500 --flip h --rotate right -o " + Quote(folder.File("out.bmp")));
+    ASSERT_EQ(result.status, 0) << result.output;
+    wxImage picture(wxString::FromUTF8(folder.File("out.bmp")));
+    ASSERT_TRUE(picture.IsOk());
+    EXPECT_EQ(picture.GetWidth(), 4);
+    EXPECT_EQ(picture.GetHeight(), 6);
+    // Flipped, the brightest column is on the left; turned clockwise it becomes the top row.
+    EXPECT_GT(picture.GetRed(0, 0), 200);
+    EXPECT_LT(picture.GetRed(0, 5), 30);
+
+    for (const char* ext : {"png", "jpg", "gif", "tif"}) {
+        const std::string out = folder.File(std::string("o.") + ext);
+        ASSERT_EQ(RunCli("render " + Quote(folder.File("a.dcm")) + " --invert --resize 12x8 -o " + Quote(out))
+                      .status,
+                  0)
+            << ext;
+        wxImage written(wxString::FromUTF8(out));
+        ASSERT_TRUE(written.IsOk()) << ext;
+        EXPECT_EQ(written.GetWidth(), 12) << ext;
+    }
+}
+
+TEST(Cli, SaveWritesAReadableDicomFile) {
+    CTestFolder folder;
+    CSyntheticImageSpec spec;
+    spec.transferSyntax = EXS_RLELossless;
+    ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("a.dcm")));
+    auto result =
+        RunCli("save " + Quote(folder.File("a.dcm")) + " --flip v -o " + Quote(folder.File("b.dcm")));
+    ASSERT_EQ(result.status, 0) << result.output;
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile(folder.File("b.dcm").c_str()).good());
+    EXPECT_EQ(file.getDataset()->getOriginalXfer(), EXS_JPEGProcess14SV1);
+}
+
+TEST(Cli, DemoWritesTheStudySet) {
+    CTestFolder folder;
+    auto result = RunCli("demo " + Quote(folder.File("demo")));
+    ASSERT_EQ(result.status, 0) << result.output;
+    int files = 0;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(folder.File("demo")))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 42);
+    for (const char* image : {"demo/head/IM0001", "demo/cine/CINE0001", "demo/colour/SC0001"})
+        EXPECT_EQ(RunCli("render " + Quote(folder.File(image)) + " -o " + Quote(folder.File("x.png"))).status,
+                  0)
+            << image;
+}
