@@ -31,3 +31,4 @@ double CliParseDouble(const std::string& text, const std::string& option);
 int RunRender(const std::vector<std::string>& args);
 int RunSave(const std::vector<std::string>& args);
 int RunDemo(const std::vector<std::string>& args);
+int RunTags(const std::vector<std::string>& args);

@@ -14,6 +14,7 @@ const CliCommand commands[] = {
     {"render", "render FILE -o OUT [operations]   write the display pixels of FILE as a picture", RunRender},
     {"save", "save FILE -o OUT.dcm [operations]  write the rendered image back as a DICOM file", RunSave},
     {"demo", "demo DIR                           write the synthetic demo study into DIR", RunDemo},
+    {"tags", "tags FILE                          list the DICOM elements of FILE", RunTags},
 };
 
 void PrintUsage(FILE* out) {

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class DcmItem;
+
+// The rows of the DICOM tags listing: every element of a data set, depth first into sequences and their
+// items, with a "Group" row before the first element of each run of one group.
+class CDicomTagRows {
+public:
+    struct Row {
+        bool groupRow = false;
+        uint16_t group = 0;
+        uint16_t element = 0;     // 0 on a group row
+        std::wstring tag;         // "GGGG-EEEE", or "GGGG" on a group row
+        std::wstring description; // the dictionary name, "Unknown Tag & Data", or "Group"
+        std::wstring vr;          // the toolkit's name of the value representation; empty on a group row
+        std::wstring value;       // all values joined by '\'; empty for OB, OW, sequences and items
+    };
+
+    // Elements of unknown or UN value representation are left out. Null gives no rows. National text is
+    // converted with the character set of `dataset` itself, also inside sequences.
+    static std::vector<Row> Build(DcmItem* dataset);
+};
