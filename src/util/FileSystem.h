@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+// Queries and changes on the disk; paths are wide text, handed to the system as UTF-8.
+
+// True when the path names an existing folder.
+bool DirectoryExists(const std::wstring& path);
+// True when the path names something that exists and is not a folder.
+bool FileExists(const std::wstring& path);
+// Creates every missing folder along the path, the last part included (so pass folder paths).
+// False when a folder cannot be created or a part of the path exists as something other than a folder.
+bool CreateDirectories(const std::wstring& path);
+// Whether a new file can be created in the folder: a probe file with a unique name is created
+// and removed at once.
+bool IsFolderWritable(const std::wstring& folder);
