@@ -146,7 +146,7 @@ bool WriteColourCapture(const fs::path& folder) {
 bool WriteDemoStudy(const std::string& folder) {
     std::error_code error;
     const fs::path root(folder);
-    const fs::path head = root / "head", cine = root / "cine", colour = root / "colour";
+    const fs::path head = root / "ct-head", cine = root / "xa-cine", colour = root / "sc-colour";
     for (const auto& dir : {head, cine, colour}) {
         fs::create_directories(dir, error);
         if (error)

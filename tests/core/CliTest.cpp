@@ -123,7 +123,7 @@ TEST(Cli, DemoWritesTheStudySet) {
     for (auto& entry : std::filesystem::recursive_directory_iterator(folder.File("demo")))
         files += entry.is_regular_file();
     EXPECT_EQ(files, 42);
-    for (const char* image : {"demo/head/IM0001", "demo/cine/CINE0001", "demo/colour/SC0001"})
+    for (const char* image : {"demo/ct-head/IM0001", "demo/xa-cine/CINE0001", "demo/sc-colour/SC0001"})
         EXPECT_EQ(RunCli("render " + Quote(folder.File(image)) + " -o " + Quote(folder.File("x.png"))).status,
                   0)
             << image;
