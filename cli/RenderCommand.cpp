@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "CliCommand.h"
 #include "imaging/CommonImageObject.h"
 #include "imaging/DCMImageObject.h"
+#include "imaging/ImageFilters.h"
 #include "imaging/PictureWriter.h"
 #include "util/Utf8.h"
 
@@ -25,6 +27,62 @@ struct RenderRequest {
     int frame = 0;
     std::vector<Operation> operations;
 };
+
+// The filters of the Filter menu, named for the command line; morphological ones take
+// "NAME:N" with N iterations, as the iteration dialog allows.
+struct FilterCommand {
+    const char* name;
+    bool iterated;
+    std::function<void(CImageObject&, int iterations)> apply;
+};
+
+const std::vector<FilterCommand>& FilterCommands() {
+    static const std::vector<FilterCommand> commands = {
+        {"average", false, [](CImageObject& i, int) { i.Convolve(AverageKernel(), 3, 3); }},
+        {"blur", false, [](CImageObject& i, int) { i.Smooth(1.0f); }},
+        {"blur-more", false, [](CImageObject& i, int) { i.Smooth(2.0f); }},
+        {"motion-blur", false, [](CImageObject& i, int) { i.Convolve(MotionBlurKernel(), 1, 9); }},
+        {"gaussian-blur", false, [](CImageObject& i, int) { i.Convolve(GaussianBlurKernel(), 3, 3); }},
+        {"sharpen", false, [](CImageObject& i, int) { i.Convolve(SharpenKernel(), 3, 3); }},
+        {"unsharp-mask", false, [](CImageObject& i, int) { i.Convolve(UnsharpMaskKernel(), 3, 3); }},
+        {"canny", false, [](CImageObject& i, int) { i.DetectEdges(EDGE_CANNY, 1); }},
+        {"sobel", false, [](CImageObject& i, int) { i.DetectEdges(EDGE_SOBEL, 1); }},
+        {"laplacian", false, [](CImageObject& i, int) { i.DetectEdges(EDGE_LAPLACIAN_OF_GAUSSIAN, 1); }},
+        {"dilation", true, [](CImageObject& i, int n) { i.Morphology(MORPHOLOGY_DILATION, n); }},
+        {"erosion", true, [](CImageObject& i, int n) { i.Morphology(MORPHOLOGY_EROSION, n); }},
+        {"opening", true, [](CImageObject& i, int n) { i.Morphology(MORPHOLOGY_OPENING, n); }},
+        {"closing", true, [](CImageObject& i, int n) { i.Morphology(MORPHOLOGY_CLOSING, n); }},
+        {"gradient", true, [](CImageObject& i, int n) { i.Morphology(MORPHOLOGY_GRADIENT, n); }},
+    };
+    return commands;
+}
+
+Operation ParseFilter(const std::string& text) {
+    const auto colon = text.find(':');
+    const std::string name = text.substr(0, colon);
+    for (const auto& command : FilterCommands()) {
+        if (name != command.name)
+            continue;
+        if (!command.iterated) {
+            if (colon != std::string::npos)
+                throw CUsageError("--filter " + name + " takes no iterations");
+            return {"--filter", {0}, name};
+        }
+        if (colon == std::string::npos)
+            throw CUsageError("--filter " + name + " takes iterations: " + name + ":N");
+        long iterations = CliParseInt(text.substr(colon + 1), "--filter " + name);
+        if (iterations < 1 || iterations > 100)
+            throw CUsageError("--filter " + name + " takes 1 to 100 iterations");
+        return {"--filter", {double(iterations)}, name};
+    }
+    throw CUsageError("unknown filter '" + text + "'");
+}
+
+void ApplyFilter(CImageObject& image, const Operation& op) {
+    for (const auto& command : FilterCommands())
+        if (op.word == command.name)
+            command.apply(image, static_cast<int>(op.values[0]));
+}
 
 RenderRequest ParseRequest(const std::vector<std::string>& args) {
     RenderRequest request;
@@ -65,6 +123,8 @@ RenderRequest ParseRequest(const std::vector<std::string>& args) {
             if (width < 1 || height < 1 || width > 65535 || height > 65535)
                 throw CUsageError("--resize takes sizes from 1 to 65535");
             request.operations.push_back({arg, {double(width), double(height)}, ""});
+        } else if (arg == "--filter") {
+            request.operations.push_back(ParseFilter(CliTakeValue(args, i)));
         } else if (!arg.empty() && arg[0] == '-') {
             throw CUsageError("unknown option " + arg);
         } else if (request.input.empty()) {
@@ -109,6 +169,8 @@ void Apply(CImageObject& image, const Operation& op) {
         image.RestoreOrientation();
     else if (op.name == "--resize")
         image.Resize(static_cast<unsigned>(op.values[0]), static_cast<unsigned>(op.values[1]));
+    else if (op.name == "--filter")
+        ApplyFilter(image, op);
 }
 
 // Loads and changes the image; prints the failure and returns null when it cannot.

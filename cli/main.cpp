@@ -32,6 +32,11 @@ void PrintUsage(FILE* out) {
                  "  --rotate left|right       turn a quarter anticlockwise or clockwise\n"
                  "  --restore                 undo flips, turns, inversion and resizing\n"
                  "  --resize WxH              scale to W by H pixels\n"
+                 "  --filter NAME             filter the first frame as shown (a multi-frame image\n"
+                 "                            keeps only that frame): average, blur, blur-more,\n"
+                 "                            motion-blur, gaussian-blur, sharpen, unsharp-mask,\n"
+                 "                            canny, sobel, laplacian, or dilation:N, erosion:N,\n"
+                 "                            opening:N, closing:N, gradient:N (N from 1 to 100)\n"
                  "\nExit status: 0 success, 1 failure (message on standard error), 2 usage error.\n");
 }
 

@@ -11,10 +11,12 @@
 #include <dcmtk/dcmimage/diregist.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
 #include <dcmtk/dcmjpeg/djrplol.h>
+#include <opencv2/core/mat.hpp>
 #include <wx/image.h>
 
 #include "imaging/DicomSupport.h"
 #include "imaging/Graphics.h"
+#include "imaging/ImageFilters.h"
 #include "model/DicomSeries.h"
 #include "model/Progress.h"
 #include "util/Utf8.h"
@@ -22,6 +24,10 @@
 namespace {
 
 constexpr unsigned long kLoadFlags = CIF_AcrNemaCompatibility | CIF_MayDetachPixelData;
+
+// The window that shows 8-bit stored values 0..255 as they are.
+constexpr double kFullCenter = 128;
+constexpr double kFullWidth = 256;
 
 } // namespace
 
@@ -40,6 +46,7 @@ bool CDCMImageObject::ReadFile(const std::wstring& path) {
         fileFormat.reset();
         return false;
     }
+    compressedSource = IsEncapsulated();
     return true;
 }
 
@@ -269,7 +276,7 @@ bool CDCMImageObject::Save(const std::wstring& path) {
     if (!IsValid())
         return false;
     InitDicomSupport();
-    const E_TransferSyntax target = IsEncapsulated() ? EXS_JPEGProcess14SV1 : EXS_LittleEndianExplicit;
+    const E_TransferSyntax target = compressedSource ? EXS_JPEGProcess14SV1 : EXS_LittleEndianExplicit;
     DcmDataset* dataset = fileFormat->getDataset();
     if (!dicomImage->writeImageToDataset(*dataset, 0, 2) ||
         !dicomImage->writeFrameToDataset(*dataset, 0, 0, 0))
@@ -348,4 +355,92 @@ void CDCMImageObject::Invert() {
     if (!IsValid())
         return;
     dicomImage->setPolarity(dicomImage->getPolarity() == EPP_Normal ? EPP_Reverse : EPP_Normal);
+}
+
+std::unique_ptr<cv::Mat> CDCMImageObject::CreateFilterSource() {
+    if (!IsValid())
+        return nullptr;
+    const void* data = dicomImage->getOutputData(8, 0, 0);
+    if (!data)
+        return nullptr;
+    const int type = dicomImage->isMonochrome() ? CV_8UC1 : CV_8UC3;
+    const cv::Mat output(static_cast<int>(dicomImage->getHeight()), static_cast<int>(dicomImage->getWidth()),
+                         type, const_cast<void*>(data));
+    // The output buffer belongs to the rendered image, which the write-back replaces.
+    return std::make_unique<cv::Mat>(output.clone());
+}
+
+void CDCMImageObject::ApplyFilter(const std::function<cv::Mat(const cv::Mat&)>& filter) {
+    auto source = CreateFilterSource();
+    if (!source)
+        return;
+    WriteFilterResult(filter(*source));
+}
+
+void CDCMImageObject::Smooth(float radius) {
+    ApplyFilter([radius](const cv::Mat& source) { return SmoothImage(source, radius); });
+}
+
+void CDCMImageObject::Convolve(const std::vector<float>& kernel, int rows, int columns) {
+    ApplyFilter([&](const cv::Mat& source) { return ConvolveImage(source, kernel, rows, columns); });
+}
+
+void CDCMImageObject::DetectEdges(int kind, int parameter) {
+    ApplyFilter([=](const cv::Mat& source) { return DetectImageEdges(source, kind, parameter); });
+}
+
+void CDCMImageObject::Morphology(int kind, int iterations) {
+    ApplyFilter([=](const cv::Mat& source) { return MorphologyImage(source, kind, iterations); });
+}
+
+// The result holds display values, so it is stored as what it is: unsigned 8-bit MONOCHROME2 or
+// RGB without a modality transformation, shown under the full window. Keeping the old Pixel
+// Representation, photometric interpretation or rescaling would show a different picture.
+void CDCMImageObject::WriteFilterResult(const cv::Mat& result) {
+    DcmDataset* dataset = GetDataset();
+    if (!dataset || result.empty())
+        return;
+    const cv::Mat pixels = result.isContinuous() ? result : result.clone();
+    const bool colour = pixels.channels() == 3;
+    dicomImage.reset(); // it may refer to the pixel data that is replaced
+
+    dataset->putAndInsertUint16(DCM_SamplesPerPixel, colour ? 3 : 1);
+    dataset->putAndInsertString(DCM_PhotometricInterpretation, colour ? "RGB" : "MONOCHROME2");
+    if (colour)
+        dataset->putAndInsertUint16(DCM_PlanarConfiguration, 0); // the samples are interleaved
+    dataset->putAndInsertString(DCM_NumberOfFrames, "1");
+    currentFrame = 0;
+    // A rotated or resized image has other dimensions than the file.
+    dataset->putAndInsertUint16(DCM_Rows, static_cast<Uint16>(pixels.rows));
+    dataset->putAndInsertUint16(DCM_Columns, static_cast<Uint16>(pixels.cols));
+    dataset->putAndInsertUint16(DCM_BitsAllocated, 8);
+    dataset->putAndInsertUint16(DCM_BitsStored, 8);
+    dataset->putAndInsertUint16(DCM_HighBit, 7);
+    dataset->putAndInsertUint16(DCM_PixelRepresentation, 0);
+    if (dataset->tagExists(DCM_RescaleIntercept))
+        dataset->putAndInsertString(DCM_RescaleIntercept, "0");
+    if (dataset->tagExists(DCM_RescaleSlope))
+        dataset->putAndInsertString(DCM_RescaleSlope, "1");
+    // These describe the old stored values.
+    for (const DcmTagKey& stale :
+         {DCM_ModalityLUTSequence, DCM_VOILUTSequence, DCM_WindowCenterWidthExplanation,
+          DCM_SmallestImagePixelValue, DCM_LargestImagePixelValue, DCM_PixelPaddingValue,
+          DCM_PixelPaddingRangeLimit})
+        delete dataset->remove(stale);
+    dataset->putAndInsertString(DCM_WindowCenter, "128");
+    dataset->putAndInsertString(DCM_WindowWidth, "256");
+    dataset->putAndInsertUint8Array(DCM_PixelData, pixels.data, pixels.total() * pixels.elemSize());
+    DJ_RPLossless parameters(1, 0);
+    dataset->chooseRepresentation(EXS_LittleEndianExplicit, &parameters);
+    // A compressed file's data set now holds native pixels; rendering it again (RestoreOrientation)
+    // must not expect compressed ones.
+    dataset->updateOriginalXfer();
+
+    // Without CIF_MayDetachPixelData: the data set keeps the filtered pixels for later renderings.
+    dicomImage = std::make_shared<DicomImage>(fileFormat.get(), EXS_LittleEndianExplicit,
+                                              CIF_AcrNemaCompatibility, 0, 0);
+    windowCenter = defaultCenter = kFullCenter;
+    windowWidth = defaultWidth = kFullWidth;
+    if (IsValid())
+        dicomImage->setWindow(windowCenter, windowWidth);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,11 +32,15 @@ public:
     BitmapPtr GetBitmap(int frame) override;
     PackedDib CreateDIB(int frame) override;
     void Resize(unsigned width, unsigned height) override;
-    void Smooth(float) override {}
-    void DetectEdges(int, int) override {}
+    // The filters run on the first frame as displayed now and make their 8-bit result the image's
+    // only frame, stored as unsigned MONOCHROME2 or RGB and shown under the full window 128/256.
+    void Smooth(float radius) override;
+    void DetectEdges(int kind, int parameter) override;
     void Invert() override;
-    void Convolve(const std::vector<float>&, int, int) override {}
-    void Morphology(int, int) override {}
+    void Convolve(const std::vector<float>& kernel, int rows, int columns) override;
+    void Morphology(int kind, int iterations) override;
+    // The first frame's 8-bit display values: window, polarity, flips, turns and size applied.
+    std::unique_ptr<cv::Mat> CreateFilterSource() override;
     std::pair<float, float> GetPixelSpacing() override;
     float GetWidth() override;
     float GetHeight() override;
@@ -73,6 +78,8 @@ private:
     // The window the series remembers for its images, if any.
     bool SeriesWindow(double& center, double& width) const;
     void RememberSeriesWindow(double center, double width);
+    void ApplyFilter(const std::function<cv::Mat(const cv::Mat&)>& filter);
+    void WriteFilterResult(const cv::Mat& result);
 
     std::shared_ptr<DcmFileFormat> fileFormat;
     std::shared_ptr<DicomImage> dicomImage;
@@ -85,4 +92,7 @@ private:
     double echoTime = 0;
     int currentFrame = 0;
     CDicomSeries* series = nullptr;
+    // Whether the file was read compressed; a filter's write-back makes the data set native, but a
+    // save still keeps the file compressed (losslessly).
+    bool compressedSource = false;
 };

@@ -1,7 +1,13 @@
 #include "imaging/ImageObject.h"
 
+#include <opencv2/core/mat.hpp>
+
 CImageObject::CImageObject(int kind, const std::wstring& path) : CBaseObject(kind, 0, L"") {
     SetFilePath(path);
+}
+
+std::unique_ptr<cv::Mat> CImageObject::CreateFilterSource() {
+    return nullptr;
 }
 
 std::wstring FileNameOfPath(const std::wstring& path) {

@@ -11,6 +11,9 @@
 #include "model/Collection.h"
 
 class wxImage;
+namespace cv {
+class Mat;
+}
 
 using AnnotationPtr = std::shared_ptr<CAnnotationObject>;
 using AnnotationCollection = TCollection<AnnotationPtr>;
@@ -41,6 +44,9 @@ public:
     virtual void Invert() = 0;
     virtual void Convolve(const std::vector<float>& kernel, int rows, int columns) = 0;
     virtual void Morphology(int kind, int iterations) = 0;
+    // The 8-bit display pixels the filters start from (grey or RGB); empty for images without
+    // filters.
+    virtual std::unique_ptr<cv::Mat> CreateFilterSource();
     // Millimetres per pixel as Pixel Spacing stores them: (row spacing, column spacing).
     virtual std::pair<float, float> GetPixelSpacing() { return {1.0f, 1.0f}; }
     virtual float GetWidth() = 0;
