@@ -6,6 +6,9 @@
 #include <wx/image.h>
 
 #include "CliCommand.h"
+#include "app/VLPath.h"
+#include "app/VLSetting.h"
+#include "app/WindowLevelPresets.h"
 #include "imaging/CommonImageObject.h"
 #include "imaging/DCMImageObject.h"
 #include "imaging/ImageFilters.h"
@@ -100,6 +103,8 @@ RenderRequest ParseRequest(const std::vector<std::string>& args) {
             double center = CliParseDouble(CliTakeValue(args, i), option);
             double width = CliParseDouble(CliTakeValue(args, i, option), option);
             request.operations.push_back({option, {center, width}, ""});
+        } else if (arg == "--preset") {
+            request.operations.push_back({arg, {}, CliTakeValue(args, i)});
         } else if (arg == "--default-window" || arg == "--auto-window" || arg == "--invert" ||
                    arg == "--restore") {
             request.operations.push_back({arg, {}, ""});
@@ -174,7 +179,46 @@ void Apply(CImageObject& image, const Operation& op) {
 }
 
 // Loads and changes the image; prints the failure and returns null when it cannot.
-std::shared_ptr<CImageObject> PrepareImage(const RenderRequest& request) {
+// Turns each --preset into the window of the preset list entry of that name (the viewer's list:
+// the user's copy, else the installed one). False after printing the failure.
+bool ResolvePresets(std::vector<Operation>& operations) {
+    bool loaded = false;
+    for (auto& op : operations) {
+        if (op.name != "--preset")
+            continue;
+        auto settings = GetSettings();
+        if (!loaded) {
+            GetPaths()->InitPaths();
+            if (!settings->LoadPresetFile()) {
+                CliFail("could not read the window presets");
+                return false;
+            }
+            loaded = true;
+        }
+        const CWindowLevelPresets& presets = settings->GetPresets();
+        const std::wstring wanted = Utf8ToWide(op.word);
+        bool found = false;
+        for (size_t i = 0; i < presets.GetPresetCount() && !found; ++i) {
+            const CWindowLevelPreset preset = presets.GetPreset(i);
+            if (wxString(preset.name).IsSameAs(wxString(wanted), false)) {
+                op = {"--window", {preset.center, preset.width}, ""};
+                found = true;
+            }
+        }
+        if (!found) {
+            std::string known;
+            for (size_t i = 0; i < presets.GetPresetCount(); ++i)
+                known += (i ? ", " : "") + WideToUtf8(presets.GetPreset(i).name);
+            CliFail("no window preset named '" + op.word + "' (known: " + known + ")");
+            return false;
+        }
+    }
+    return true;
+}
+
+std::shared_ptr<CImageObject> PrepareImage(RenderRequest& request) {
+    if (!ResolvePresets(request.operations))
+        return nullptr;
     auto image = OpenImage(request.input);
     if (!image) {
         CliFail("could not open " + request.input);

@@ -25,6 +25,7 @@ void PrintUsage(FILE* out) {
                  "\nOperations, applied in the order given:\n"
                  "  --frame N                 the frame to write (from 0)\n"
                  "  --window CENTER WIDTH     apply a window\n"
+                 "  --preset NAME             apply the window of a window-level preset (e.g. Brain)\n"
                  "  --default-window          apply the window stored in the file\n"
                  "  --auto-window             apply the minimum-maximum window\n"
                  "  --invert                  invert the grey scale\n"

@@ -14,6 +14,7 @@
 #include <opencv2/core/mat.hpp>
 #include <wx/image.h>
 
+#include "imaging/DicomStaffDevice.h"
 #include "imaging/DicomSupport.h"
 #include "imaging/Graphics.h"
 #include "imaging/ImageFilters.h"
@@ -129,6 +130,10 @@ bool CDCMImageObject::LoadDataset() {
 
 DcmDataset* CDCMImageObject::GetDataset() const {
     return fileFormat ? fileFormat->getDataset() : nullptr;
+}
+
+std::shared_ptr<CDicomStaffDevice> CDCMImageObject::GetStaffDevice() const {
+    return std::make_shared<CDicomStaffDevice>(GetDataset());
 }
 
 bool CDCMImageObject::IsValid() {

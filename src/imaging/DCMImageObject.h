@@ -10,6 +10,7 @@ class DcmDataset;
 class DcmFileFormat;
 class DicomImage;
 class CDicomSeries;
+class CDicomStaffDevice;
 
 // One DICOM file: the parsed data set (DCMTK) and its rendered image, loaded lazily.
 class CDCMImageObject : public CImageObject {
@@ -56,6 +57,8 @@ public:
     bool NextFrame(bool wrap);
     bool PrevFrame(bool wrap);
 
+    // The acquisition record (manufacturer, institution, station, ...) of the data set.
+    std::shared_ptr<CDicomStaffDevice> GetStaffDevice() const;
     double GetSliceThickness() const { return sliceThickness; }
     double GetRepetitionTime() const { return repetitionTime; }
     double GetEchoTime() const { return echoTime; }

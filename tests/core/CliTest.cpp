@@ -16,9 +16,10 @@ struct CliResult {
     std::string output;
 };
 
-// Runs velmora-cli with the given arguments (already quoted), capturing standard output and error.
-CliResult RunCli(const std::string& arguments) {
-    const std::string command = std::string("'") + VELMORA_CLI_PATH + "' " + arguments + " 2>&1";
+// Runs velmora-cli with the given arguments (already quoted), capturing standard output and error;
+// `prefix` goes before the command in the shell line (environment assignments).
+CliResult RunCliWithPrefix(const std::string& prefix, const std::string& arguments) {
+    const std::string command = prefix + "'" + VELMORA_CLI_PATH + "' " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     std::string output;
     char buffer[4096];
@@ -28,6 +29,8 @@ CliResult RunCli(const std::string& arguments) {
     int status = pclose(pipe);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
+
+CliResult RunCli(const std::string& arguments) { return RunCliWithPrefix("", arguments); }
 
 std::string Quote(const std::string& path) {
     return "'" + path + "'";
@@ -127,4 +130,27 @@ TEST(Cli, DemoWritesTheStudySet) {
         EXPECT_EQ(RunCli("render " + Quote(folder.File(image)) + " -o " + Quote(folder.File("x.png"))).status,
                   0)
             << image;
+}
+
+TEST(Cli, PresetAppliesTheWindowOfTheUsersPresetList) {
+    CTestFolder folder;
+    CSyntheticImageSpec spec;
+    spec.pixel = [](unsigned, unsigned x, unsigned y, unsigned) { return static_cast<int>(x * 40 + y); };
+    ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("a.dcm")));
+    std::filesystem::create_directories(folder.Path() / "config" / "Velmora");
+    WriteBytes(folder.File("config/Velmora/windowlevels.xml"),
+               "<?xml version=\"1.0\"?>\r\n<WINDOWLEVEL>\r\n<PRESET name=\"Narrow Test\" center=\"700.00\" "
+               "width=\"300.00\"/>\r\n</WINDOWLEVEL>\r\n");
+    const std::string env = "XDG_CONFIG_HOME=" + Quote(folder.File("config")) + " ";
+    const std::string input = Quote(folder.File("a.dcm"));
+
+    // popen runs a shell, so an assignment before the command sets its environment.
+    auto byPreset = RunCliWithPrefix(env, "render " + input + " --preset 'narrow test' -o " + Quote(folder.File("p.png")));
+    ASSERT_EQ(byPreset.status, 0) << byPreset.output;
+    ASSERT_EQ(RunCli("render " + input + " --window 700 300 -o " + Quote(folder.File("w.png"))).status, 0);
+    EXPECT_EQ(ReadBytes(folder.File("p.png")), ReadBytes(folder.File("w.png")));
+
+    auto unknown = RunCliWithPrefix(env, "render " + input + " --preset Brain -o " + Quote(folder.File("x.png")));
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_NE(unknown.output.find("known: Narrow Test"), std::string::npos) << unknown.output;
 }

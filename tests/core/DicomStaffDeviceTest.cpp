@@ -3,6 +3,9 @@
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 
+#include "TestFolder.h"
+#include "app/SyntheticDicom.h"
+#include "imaging/DCMImageObject.h"
 #include "imaging/DicomStaffDevice.h"
 
 TEST(DicomStaffDevice, ReadsTheSevenAttributesWithTheirCharacterSets) {
@@ -49,4 +52,20 @@ TEST(DicomStaffDevice, MissingAttributesAndMissingDatasetGiveEmptyText) {
         EXPECT_EQ(empty.GetModality(), L"");
         EXPECT_EQ(empty.GetReferringPhysicianName(), L"");
     }
+}
+
+TEST(DicomStaffDevice, ImageGivesTheRecordOfItsFile) {
+    CTestFolder folder;
+    CSyntheticImageSpec spec;
+    spec.manufacturer = "Acme";
+    spec.institutionName = "Demo Hospital";
+    spec.modality = "MR";
+    ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("a.dcm")));
+    CDCMImageObject image(folder.WFile("a.dcm"));
+    EXPECT_EQ(image.GetStaffDevice()->GetManufacturer(), L""); // nothing read yet
+    ASSERT_TRUE(image.LoadDataset());
+    auto record = image.GetStaffDevice();
+    EXPECT_EQ(record->GetManufacturer(), L"Acme");
+    EXPECT_EQ(record->GetInstitutionName(), L"Demo Hospital");
+    EXPECT_EQ(record->GetModality(), L"MR");
 }
