@@ -32,3 +32,4 @@ int RunRender(const std::vector<std::string>& args);
 int RunSave(const std::vector<std::string>& args);
 int RunDemo(const std::vector<std::string>& args);
 int RunTags(const std::vector<std::string>& args);
+int RunInfo(const std::vector<std::string>& args);

@@ -15,6 +15,7 @@ const CliCommand commands[] = {
     {"save", "save FILE -o OUT.dcm [operations]  write the rendered image back as a DICOM file", RunSave},
     {"demo", "demo DIR                           write the synthetic demo study into DIR", RunDemo},
     {"tags", "tags FILE                          list the DICOM elements of FILE", RunTags},
+    {"info", "info PATH [--descending]           list the patients, studies, series and images", RunInfo},
 };
 
 void PrintUsage(FILE* out) {

@@ -7,6 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev googletest
   libdcmtk-dev dcmtk
+  libgdcm-tools
   libopencv-dev
   libwxgtk3.2-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev

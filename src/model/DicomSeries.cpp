@@ -1,7 +1,38 @@
 #include "model/DicomSeries.h"
 
-CDicomSeries::CDicomSeries() : CBaseObject(KIND_SERIES, 0, L"") {
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcitem.h>
+
+#include "model/AttributeText.h"
+#include "model/CharacterSet.h"
+#include "model/OverviewGrid.h"
+
+CDicomSeries::CDicomSeries(DcmItem* dataset) : CBaseObject(KIND_SERIES, 0, L"") {
     SetBounds(0, 0, 1000, 1000);
+    if (!dataset)
+        return;
+    seriesDescription = GetElementText(dataset, DCM_SeriesDescription);
+    seriesTime = GetFirstValueText(dataset, DCM_SeriesTime);
+    seriesDate = GetFirstValueText(dataset, DCM_SeriesDate);
+    seriesNumber = GetFirstValueInt(dataset, DCM_SeriesNumber);
+}
+
+void CDicomSeries::Draw(std::shared_ptr<CGraphics> graphics) {
+    std::vector<CBaseObject*> children;
+    for (size_t i = 0; i < images.GetCount(); ++i)
+        children.push_back(GetImage(i, true));
+    DrawOverviewGrid(*this, children, graphics);
+}
+
+bool CDicomSeries::IsSameSeries(const CDicomSeries* other) const {
+    if (other == this)
+        return true;
+    return other && seriesDescription == other->seriesDescription && seriesTime == other->seriesTime &&
+           seriesDate == other->seriesDate && seriesNumber == other->seriesNumber;
+}
+
+std::wstring CDicomSeries::GetLabel() const {
+    return seriesDescription.empty() ? L"No series description" : seriesDescription;
 }
 
 void CDicomSeries::AddImage(const DCMImagePtr& image) {
@@ -9,6 +40,13 @@ void CDicomSeries::AddImage(const DCMImagePtr& image) {
         return;
     image->SetSeries(this);
     images.Add(image);
+}
+
+CDCMImageObject* CDicomSeries::GetImage(size_t index, bool ensureLoaded) {
+    CDCMImageObject* image = index < images.GetCount() ? images[index].get() : nullptr;
+    if (image && ensureLoaded && !image->IsValid())
+        image->EnsureLoaded();
+    return image;
 }
 
 void CDicomSeries::SetWindow(double center, double width) {

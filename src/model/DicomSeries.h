@@ -1,33 +1,58 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "imaging/DCMImageObject.h"
 #include "model/BaseObject.h"
 #include "model/Collection.h"
 
+class DcmItem;
+
 using DCMImagePtr = std::shared_ptr<CDCMImageObject>;
 
-// A series of images, and the window last chosen on any of them.
+// A series of images, recognised by its description, date, time and number, and the window last
+// chosen on any of its images so that all of them are shown alike.
 class CDicomSeries : public CBaseObject {
 public:
-    CDicomSeries();
+    // Reads the series attributes from `dataset` (a data set or a directory record); null leaves
+    // them empty.
+    explicit CDicomSeries(DcmItem* dataset = nullptr);
 
-    void Draw(std::shared_ptr<CGraphics>) override {}
+    // Lays the images out as a grid of overview cells and draws them.
+    void Draw(std::shared_ptr<CGraphics> graphics) override;
 
-    // Appends the image and makes this series its owner.
+    std::wstring GetSeriesDescription() const { return seriesDescription; }
+    std::wstring GetSeriesTime() const { return seriesTime; }
+    std::wstring GetSeriesDate() const { return seriesDate; }
+    int32_t GetSeriesNumber() const { return seriesNumber; }
+    // Equal description, time, date and number; an object is always the same as itself.
+    bool IsSameSeries(const CDicomSeries* other) const;
+    // The text the browser shows for this series.
+    std::wstring GetLabel() const;
+
+    // Appends the image (no duplicate check) and makes this series its owner.
     void AddImage(const DCMImagePtr& image);
     size_t GetImageCount() const { return images.GetCount(); }
+    // The image at `index`, or null; with `ensureLoaded` an image that is not valid is loaded first.
+    CDCMImageObject* GetImage(size_t index, bool ensureLoaded);
     TCollection<DCMImagePtr>& GetImages() { return images; }
 
     bool HasWindow() const { return hasWindow; }
-    void GetWindow(double& center, double& width) const {
+    // Whether a window was remembered; both outputs are 0 when not.
+    bool GetWindow(double& center, double& width) const {
         center = windowCenter;
         width = windowWidth;
+        return hasWindow;
     }
     void SetWindow(double center, double width);
 
 private:
+    std::wstring seriesDescription;
+    std::wstring seriesTime;
+    std::wstring seriesDate;
+    int32_t seriesNumber = 0;
     TCollection<DCMImagePtr> images;
     bool hasWindow = false;
     double windowCenter = 0;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "model/BaseObject.h"
+
+class CCommonImageObject;
+class CDicomContainer;
+
+// Turns a path into the root object of a new document: a folder to scan (a path ending in '/' or
+// '\'), a DICOMDIR, a single DICOM file or a picture file. Failures the user must see are shown
+// through the message service.
+class CVLImportFactory {
+public:
+    // The root for the path, or empty after a message was shown.
+    std::shared_ptr<CBaseObject> Open(const std::wstring& path);
+    // Every DICOM file below the folder, sorted into a hierarchy in the natural order of the paths;
+    // empty when there is none. Only the headers are read; images load when first shown.
+    std::shared_ptr<CDicomContainer> ScanFolder(const std::wstring& folder);
+    // The hierarchy of a DICOMDIR's records, its images not loaded; empty when the file is not a usable
+    // DICOMDIR or has no patient record at its top level.
+    std::shared_ptr<CDicomContainer> ReadDicomDir(const std::wstring& path);
+    // A one-image hierarchy of a DICOM file, loaded; empty when the file cannot be loaded.
+    std::shared_ptr<CDicomContainer> OpenDicomFile(const std::wstring& path);
+    // The picture file as an image; empty when it cannot be read as a picture.
+    std::shared_ptr<CCommonImageObject> OpenPictureFile(const std::wstring& path);
+
+    // How many threads read headers during a folder scan (at least 1; 2 by default). The hierarchy is
+    // the same whatever the count.
+    void SetScanThreadCount(unsigned count) { scanThreads = count ? count : 1; }
+    unsigned GetScanThreadCount() const { return scanThreads; }
+
+private:
+    unsigned scanThreads = 2;
+};
+
+// The process-wide import factory, created on first use.
+std::shared_ptr<CVLImportFactory> GetImportFactory();

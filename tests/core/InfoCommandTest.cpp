@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <wx/image.h>
+
+#include "CliRunner.h"
+#include "TestFolder.h"
+#include "app/SyntheticDicom.h"
+
+namespace {
+
+CSyntheticImageSpec Spec(const std::string& patient, const std::string& studyId, const std::string& study,
+                         const std::string& series) {
+    CSyntheticImageSpec spec;
+    spec.patientName = patient;
+    spec.studyId = studyId;
+    spec.studyTime = "1200" + studyId;
+    spec.studyDescription = study;
+    spec.seriesDescription = series;
+    spec.rows = spec.columns = 4;
+    return spec;
+}
+
+void Write(const CTestFolder& folder, const std::string& name, const CSyntheticImageSpec& spec) {
+    std::filesystem::create_directories(std::filesystem::path(folder.File(name)).parent_path());
+    ASSERT_TRUE(WriteSyntheticImage(spec, folder.File(name)));
+}
+
+} // namespace
+
+TEST(InfoCommand, PrintsTheBrowserTreeSortedByPatientName) {
+    CTestFolder folder;
+    Write(folder, "z/IM10", Spec("Zeta", "1", "Head", "Axial"));
+    Write(folder, "z/IM9", Spec("Zeta", "1", "Head", "Axial"));
+    Write(folder, "z/IM11", Spec("Zeta", "2", "", ""));
+    Write(folder, "a/IM1", Spec("alpha", "1", "Chest\r\nlow dose", "Coronal"));
+    Write(folder, "n/IM1", Spec("", "", "", ""));
+    const std::string zeta = "  Zeta\n"
+                             "    Head\n"
+                             "      Axial\n"
+                             "        IM9\n"
+                             "        IM10\n"
+                             "    OT\n"
+                             "      No series description\n"
+                             "        IM11\n";
+    const std::string alpha = "  alpha\n"
+                              "    Chest  low dose\n" // a line break in a label stays on its line
+                              "      Coronal\n"
+                              "        IM1\n";
+    const std::string unnamed = "  No name\n"
+                                "    OT\n"
+                                "      No series description\n"
+                                "        IM1\n";
+    const std::string root = folder.File("");
+    const CCliRun ascending = RunCliWords({"info", root});
+    EXPECT_EQ(ascending.status, 0) << ascending.err;
+    EXPECT_EQ(ascending.out, "All Patients\n" + unnamed + alpha + zeta);
+    const CCliRun descending = RunCliWords({"info", "--descending", root});
+    EXPECT_EQ(descending.status, 0);
+    EXPECT_EQ(descending.out, "All Patients\n" + zeta + alpha + unnamed);
+}
+
+TEST(InfoCommand, FilesPicturesAndFailures) {
+    CTestFolder folder;
+    Write(folder, "one.dcm", Spec("Single", "7", "", "Only"));
+    wxImage picture(3, 2);
+    ASSERT_TRUE(picture.SaveFile(folder.File("picture.png"), wxBITMAP_TYPE_PNG));
+    std::filesystem::create_directories(folder.File("empty"));
+    struct Case {
+        std::vector<std::string> words;
+        int status;
+        std::string out;
+        std::string err; // what standard error holds (in full when `exact`)
+        bool exact;
+    } cases[] = {
+        {{"info", folder.File("one.dcm")},
+         0,
+         "All Patients\n  Single\n    OT\n      Only\n        one.dcm\n",
+         "",
+         true},
+        {{"info", folder.File("picture.png")}, 0, "picture.png\n", "", true},
+        {{"info", folder.File("missing")},
+         1,
+         "",
+         "Could not open file " + folder.File("missing") + "\n",
+         true},
+        {{"info", folder.File("empty") + "/"},
+         1,
+         "",
+         "Not found Dicom images in " + folder.File("empty") + "/\n",
+         true},
+        {{"info"}, 2, "", "Usage: velmora-cli info", false},
+        {{"info", "--ascending", folder.File("one.dcm")}, 2, "", "unknown option '--ascending'", false},
+        {{"info", folder.File("one.dcm"), folder.File("picture.png")}, 2, "", "takes one PATH", false},
+    };
+    for (const auto& c : cases) {
+        const CCliRun run = RunCliWords(c.words);
+        const std::string what = c.words.size() > 1 ? c.words[1] : c.words[0];
+        EXPECT_EQ(run.status, c.status) << what;
+        EXPECT_EQ(run.out, c.out) << what;
+        if (c.exact) {
+            EXPECT_EQ(run.err, c.err) << what;
+        } else {
+            EXPECT_NE(run.err.find(c.err), std::string::npos) << what << ": " << run.err;
+        }
+    }
+}
