@@ -9,34 +9,13 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <wx/image.h>
 
+#include "CliRunner.h"
 #include "TestFolder.h"
 #include "app/SyntheticDicom.h"
 #include "imaging/DCMImageObject.h"
 #include "imaging/ImageFilters.h"
 
 namespace {
-
-struct CliResult {
-    int status;
-    std::string output;
-};
-
-// Runs velmora-cli with the given arguments (already quoted), capturing standard output and error.
-CliResult RunCli(const std::string& arguments) {
-    const std::string command = std::string("'") + VELMORA_CLI_PATH + "' " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
-std::string Quote(const std::string& path) {
-    return "'" + path + "'";
-}
 
 // An image with enough structure for every filter to change it.
 bool WriteTestImage(const std::string& path) {
@@ -80,13 +59,13 @@ TEST(CliFilter, RefusesUnknownFiltersAndIterations) {
     for (const auto& c : cases) {
         const std::string arguments =
             *c.filter ? render + " " + c.filter : render + " --filter"; // a missing name ends the line
-        auto result = RunCli(arguments);
-        EXPECT_EQ(result.status, 2) << c.filter << "\n" << result.output;
-        EXPECT_NE(result.output.find(c.says), std::string::npos) << c.filter << "\n" << result.output;
+        auto result = RunCliLine(arguments);
+        EXPECT_EQ(result.status, 2) << c.filter << "\n" << result.Combined();
+        EXPECT_NE(result.Combined().find(c.says), std::string::npos) << c.filter << "\n" << result.Combined();
         EXPECT_FALSE(std::filesystem::exists(folder.File("o.png"))) << c.filter;
     }
-    auto help = RunCli("--help");
-    EXPECT_NE(help.output.find("--filter NAME"), std::string::npos);
+    auto help = RunCliLine("--help");
+    EXPECT_NE(help.Combined().find("--filter NAME"), std::string::npos);
 }
 
 // Each name runs its menu command with the menu's parameters, in order with the other operations.
@@ -143,8 +122,8 @@ TEST(CliFilter, NamesRunTheirMenuCommandsInOrder) {
 
         const std::string out = folder.File("o.png");
         auto result =
-            RunCli("render " + Quote(folder.File("a.dcm")) + " " + c.arguments + " -o " + Quote(out));
-        ASSERT_EQ(result.status, 0) << c.arguments << "\n" << result.output;
+            RunCliLine("render " + Quote(folder.File("a.dcm")) + " " + c.arguments + " -o " + Quote(out));
+        ASSERT_EQ(result.status, 0) << c.arguments << "\n" << result.Combined();
         wxImage picture(wxString::FromUTF8(out));
         ASSERT_TRUE(picture.IsOk()) << c.arguments;
         EXPECT_EQ(Pixels(picture), expected) << c.arguments;
@@ -154,9 +133,9 @@ TEST(CliFilter, NamesRunTheirMenuCommandsInOrder) {
 TEST(CliFilter, SaveWritesTheFilteredPixels) {
     CTestFolder folder;
     ASSERT_TRUE(WriteTestImage(folder.File("a.dcm")));
-    auto result = RunCli("save " + Quote(folder.File("a.dcm")) + " --filter blur-more -o " +
-                         Quote(folder.File("b.dcm")));
-    ASSERT_EQ(result.status, 0) << result.output;
+    auto result = RunCliLine("save " + Quote(folder.File("a.dcm")) + " --filter blur-more -o " +
+                             Quote(folder.File("b.dcm")));
+    ASSERT_EQ(result.status, 0) << result.Combined();
 
     DcmFileFormat file;
     ASSERT_TRUE(file.loadFile(folder.File("b.dcm").c_str()).good());

@@ -6,37 +6,9 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <wx/image.h>
 
+#include "CliRunner.h"
 #include "TestFolder.h"
 #include "app/SyntheticDicom.h"
-
-namespace {
-
-struct CliResult {
-    int status;
-    std::string output;
-};
-
-// Runs velmora-cli with the given arguments (already quoted), capturing standard output and error;
-// `prefix` goes before the command in the shell line (environment assignments).
-CliResult RunCliWithPrefix(const std::string& prefix, const std::string& arguments) {
-    const std::string command = prefix + "'" + VELMORA_CLI_PATH + "' " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
-CliResult RunCli(const std::string& arguments) { return RunCliWithPrefix("", arguments); }
-
-std::string Quote(const std::string& path) {
-    return "'" + path + "'";
-}
-
-} // namespace
 
 TEST(Cli, UsageAndExitStatuses) {
     CTestFolder folder;
@@ -68,9 +40,10 @@ TEST(Cli, UsageAndExitStatuses) {
          "first frame"},
     };
     for (const auto& c : cases) {
-        auto result = RunCli(c.arguments);
-        EXPECT_EQ(result.status, c.status) << c.arguments << "\n" << result.output;
-        EXPECT_NE(result.output.find(c.says), std::string::npos) << c.arguments << "\n" << result.output;
+        auto result = RunCliLine(c.arguments);
+        EXPECT_EQ(result.status, c.status) << c.arguments << "\n" << result.Combined();
+        EXPECT_NE(result.Combined().find(c.says), std::string::npos) << c.arguments << "\n"
+                                                                     << result.Combined();
     }
 }
 
@@ -82,9 +55,9 @@ TEST(Cli, RenderAppliesOperationsInOrder) {
     spec.pixel = [](unsigned, unsigned x, unsigned, unsigned) { return static_cast<int>(x * 100); };
     ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("a.dcm")));
 
-    auto result = RunCli("render " + Quote(folder.File("a.dcm")) +
-                         " --window 250 500 --flip h --rotate right -o " + Quote(folder.File("out.bmp")));
-    ASSERT_EQ(result.status, 0) << result.output;
+    auto result = RunCliLine("render " + Quote(folder.File("a.dcm")) +
+                             " --window 250 500 --flip h --rotate right -o " + Quote(folder.File("out.bmp")));
+    ASSERT_EQ(result.status, 0) << result.Combined();
     wxImage picture(wxString::FromUTF8(folder.File("out.bmp")));
     ASSERT_TRUE(picture.IsOk());
     EXPECT_EQ(picture.GetWidth(), 4);
@@ -95,9 +68,10 @@ TEST(Cli, RenderAppliesOperationsInOrder) {
 
     for (const char* ext : {"png", "jpg", "gif", "tif"}) {
         const std::string out = folder.File(std::string("o.") + ext);
-        ASSERT_EQ(RunCli("render " + Quote(folder.File("a.dcm")) + " --invert --resize 12x8 -o " + Quote(out))
-                      .status,
-                  0)
+        ASSERT_EQ(
+            RunCliLine("render " + Quote(folder.File("a.dcm")) + " --invert --resize 12x8 -o " + Quote(out))
+                .status,
+            0)
             << ext;
         wxImage written(wxString::FromUTF8(out));
         ASSERT_TRUE(written.IsOk()) << ext;
@@ -111,8 +85,8 @@ TEST(Cli, SaveWritesAReadableDicomFile) {
     spec.transferSyntax = EXS_RLELossless;
     ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("a.dcm")));
     auto result =
-        RunCli("save " + Quote(folder.File("a.dcm")) + " --flip v -o " + Quote(folder.File("b.dcm")));
-    ASSERT_EQ(result.status, 0) << result.output;
+        RunCliLine("save " + Quote(folder.File("a.dcm")) + " --flip v -o " + Quote(folder.File("b.dcm")));
+    ASSERT_EQ(result.status, 0) << result.Combined();
     DcmFileFormat file;
     ASSERT_TRUE(file.loadFile(folder.File("b.dcm").c_str()).good());
     EXPECT_EQ(file.getDataset()->getOriginalXfer(), EXS_JPEGProcess14SV1);
@@ -120,15 +94,16 @@ TEST(Cli, SaveWritesAReadableDicomFile) {
 
 TEST(Cli, DemoWritesTheStudySet) {
     CTestFolder folder;
-    auto result = RunCli("demo " + Quote(folder.File("demo")));
-    ASSERT_EQ(result.status, 0) << result.output;
+    auto result = RunCliLine("demo " + Quote(folder.File("demo")));
+    ASSERT_EQ(result.status, 0) << result.Combined();
     int files = 0;
     for (auto& entry : std::filesystem::recursive_directory_iterator(folder.File("demo")))
         files += entry.is_regular_file();
     EXPECT_EQ(files, 42);
     for (const char* image : {"demo/ct-head/IM0001", "demo/xa-cine/CINE0001", "demo/sc-colour/SC0001"})
-        EXPECT_EQ(RunCli("render " + Quote(folder.File(image)) + " -o " + Quote(folder.File("x.png"))).status,
-                  0)
+        EXPECT_EQ(
+            RunCliLine("render " + Quote(folder.File(image)) + " -o " + Quote(folder.File("x.png"))).status,
+            0)
             << image;
 }
 
@@ -144,13 +119,14 @@ TEST(Cli, PresetAppliesTheWindowOfTheUsersPresetList) {
     const std::string env = "XDG_CONFIG_HOME=" + Quote(folder.File("config")) + " ";
     const std::string input = Quote(folder.File("a.dcm"));
 
-    // popen runs a shell, so an assignment before the command sets its environment.
-    auto byPreset = RunCliWithPrefix(env, "render " + input + " --preset 'narrow test' -o " + Quote(folder.File("p.png")));
-    ASSERT_EQ(byPreset.status, 0) << byPreset.output;
-    ASSERT_EQ(RunCli("render " + input + " --window 700 300 -o " + Quote(folder.File("w.png"))).status, 0);
+    auto byPreset =
+        RunCliLine("render " + input + " --preset 'narrow test' -o " + Quote(folder.File("p.png")), env);
+    ASSERT_EQ(byPreset.status, 0) << byPreset.Combined();
+    ASSERT_EQ(RunCliLine("render " + input + " --window 700 300 -o " + Quote(folder.File("w.png"))).status,
+              0);
     EXPECT_EQ(ReadBytes(folder.File("p.png")), ReadBytes(folder.File("w.png")));
 
-    auto unknown = RunCliWithPrefix(env, "render " + input + " --preset Brain -o " + Quote(folder.File("x.png")));
+    auto unknown = RunCliLine("render " + input + " --preset Brain -o " + Quote(folder.File("x.png")), env);
     EXPECT_EQ(unknown.status, 1);
-    EXPECT_NE(unknown.output.find("known: Narrow Test"), std::string::npos) << unknown.output;
+    EXPECT_NE(unknown.Combined().find("known: Narrow Test"), std::string::npos) << unknown.Combined();
 }

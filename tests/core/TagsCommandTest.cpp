@@ -12,13 +12,9 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 
-namespace {
+#include "CliRunner.h"
 
-struct CliResult {
-    int status = -1;
-    std::vector<std::string> lines;
-    std::string errors;
-};
+namespace {
 
 class TagsCommandTest : public ::testing::Test {
 protected:
@@ -29,32 +25,6 @@ protected:
     void TearDown() override {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
-    }
-
-    // Runs velmora-cli with the given words (our own paths and words, quoted for the shell).
-    CliResult Run(const std::vector<std::string>& words) {
-        std::string command = std::string("'") + VELMORA_CLI_PATH + "'";
-        for (const auto& word : words)
-            command += " '" + word + "'";
-        const std::string errorsPath = (folder / "stderr.txt").string();
-        command += " 2>'" + errorsPath + "'";
-        CliResult result;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe)
-            return result;
-        std::string output;
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, n);
-        const int status = pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::istringstream lines(output);
-        for (std::string line; std::getline(lines, line);)
-            result.lines.push_back(line);
-        std::ifstream errors(errorsPath);
-        std::getline(errors, result.errors, '\0');
-        return result;
     }
 
     std::filesystem::path folder;
@@ -77,9 +47,9 @@ TEST_F(TagsCommandTest, PrintsOneRowPerLineInUtf8) {
         dataset->putAndInsertString(DCM_PatientComments, "first\r\nsecond\tthird\x1b[31m");
         ASSERT_TRUE(file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good());
     }
-    const CliResult result = Run({"tags", path});
-    EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_EQ(result.errors, "");
+    const CCliRun result = RunCliWords({"tags", path});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
     const std::vector<std::string> expected = {
         "0008\tGroup\t\t",
         "0008-0005\tSpecificCharacterSet\tCS\tISO_IR 100",
@@ -93,7 +63,7 @@ TEST_F(TagsCommandTest, PrintsOneRowPerLineInUtf8) {
         "0010-0010\tPatientName\tPN\tM\xc3\xbcller^J\xc3\xbcrgen",
         "0010-4000\tPatientComments\tLT\tfirst  second third?[31m",
     };
-    EXPECT_EQ(result.lines, expected);
+    EXPECT_EQ(result.OutLines(), expected);
 }
 
 TEST_F(TagsCommandTest, FailuresAndUsageErrors) {
@@ -108,13 +78,13 @@ TEST_F(TagsCommandTest, FailuresAndUsageErrors) {
         {{"tags", missing, "extra"}, 2}, {{"tags", "--all"}, 2},
     };
     for (const auto& c : cases) {
-        const CliResult result = Run(c.words);
+        const CCliRun result = RunCliWords(c.words);
         EXPECT_EQ(result.status, c.status) << c.words.back();
-        EXPECT_TRUE(result.lines.empty()) << c.words.back();
-        EXPECT_NE(result.errors, "") << c.words.back();
+        EXPECT_TRUE(result.OutLines().empty()) << c.words.back();
+        EXPECT_NE(result.err, "") << c.words.back();
         if (c.status == 1) {
-            EXPECT_EQ(result.errors.rfind("velmora-cli: ", 0), 0u) << result.errors;
-            EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << "one line: " << result.errors;
+            EXPECT_EQ(result.err.rfind("velmora-cli: ", 0), 0u) << result.err;
+            EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
         }
     }
 }
