@@ -14,6 +14,7 @@
 
 #include "ScopedServices.h"
 #include "TestFolder.h"
+#include "TreeDescription.h"
 #include "app/SyntheticDicom.h"
 #include "model/DicomContainer.h"
 #include "model/NodeLabel.h"
@@ -64,30 +65,6 @@ const std::vector<CImageFile> kFileSet = {
     {"IMAGES/IM0003", "ALPHA", "1", 2}, {"IMAGES/IM0004", "ALPHA", "2", 1},
     {"OTHER/IM0001", "BETA", "1", 1},
 };
-
-// Each image line holds the path relative to `root`, and "+" when its file exists.
-std::vector<std::string> Describe(CDicomContainer* container, const std::string& root) {
-    std::vector<std::string> lines;
-    if (!container)
-        return lines;
-    for (const auto& patient : container->GetPatients()) {
-        lines.push_back(WideToUtf8(GetNodeLabel(patient.get())));
-        for (const auto& study : patient->GetStudies()) {
-            lines.push_back("  " + WideToUtf8(GetNodeLabel(study.get())));
-            for (const auto& series : study->GetSeriesCollection()) {
-                lines.push_back("    " + WideToUtf8(GetNodeLabel(series.get())));
-                for (const auto& image : series->GetImages()) {
-                    std::string path = WideToUtf8(image->GetFilePath());
-                    const bool exists = fs::exists(path);
-                    if (path.compare(0, root.size(), root) == 0)
-                        path = path.substr(root.size());
-                    lines.push_back("      " + path + (exists ? " +" : ""));
-                }
-            }
-        }
-    }
-    return lines;
-}
 
 // A directory record written by hand: its type, attributes, file ID and children.
 struct CRecord {
@@ -180,7 +157,7 @@ TEST(DicomDir, RecordsBecomeTheHierarchyWithImagesNotLoaded) {
                                                "  1",
                                                "    No series description",
                                                "      OTHER/IM0001 +"};
-    EXPECT_EQ(Describe(container.get(), folder.File("")), expected);
+    EXPECT_EQ(DescribeTree(container.get(), folder.File(""), true), expected);
     EXPECT_EQ(progress.ends, 1);
     EXPECT_EQ(progress.position, progress.maximum);
     CDCMImageObject* first = container->GetPatient(0)->GetStudy(0)->GetSeries(0)->GetImage(0, false);
@@ -194,7 +171,7 @@ TEST(DicomDir, RecordsBecomeTheHierarchyWithImagesNotLoaded) {
     auto opened = GetImportFactory()->Open(folder.WFile("index"));
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->GetKind(), KIND_CONTAINER);
-    EXPECT_EQ(Describe(static_cast<CDicomContainer*>(opened.get()), folder.File("")), expected);
+    EXPECT_EQ(DescribeTree(static_cast<CDicomContainer*>(opened.get()), folder.File(""), true), expected);
     EXPECT_TRUE(messages.messages.empty());
 }
 
@@ -221,7 +198,7 @@ TEST(DicomDir, FileIdsFindFilesWhoseLetterCaseDiffers) {
                                                "  1",
                                                "    No series description",
                                                "      OTHER/Im0001 +"};
-    EXPECT_EQ(Describe(container.get(), folder.File("")), expected);
+    EXPECT_EQ(DescribeTree(container.get(), folder.File(""), true), expected);
     CDicomSeries* missing = container->GetPatient(0)->GetStudy(1)->GetSeries(0);
     EXPECT_EQ(missing->GetImageCount(), 1u);
     EXPECT_FALSE(missing->GetImage(0, true)->IsValid());
@@ -246,7 +223,7 @@ TEST(DicomDir, RecordRulesOfTheIndex) {
     ASSERT_TRUE(container);
     const std::vector<std::string> expected = {"Same", "  1",   "    A",     "      IM1", "      SUB/IM2",
                                                "  2",  "    B", "      IM3", "Lonely"};
-    EXPECT_EQ(Describe(container.get(), folder.File("")), expected);
+    EXPECT_EQ(DescribeTree(container.get(), folder.File(""), true), expected);
 
     // Only records of other types at the top: not an index of images; nor a DICOM image, nor a picture.
     WriteDicomDir(folder.File("TOPICS"),

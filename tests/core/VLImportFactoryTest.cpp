@@ -13,6 +13,7 @@
 
 #include "ScopedServices.h"
 #include "TestFolder.h"
+#include "TreeDescription.h"
 #include "app/SyntheticDicom.h"
 #include "imaging/CommonImageObject.h"
 #include "model/DicomContainer.h"
@@ -37,29 +38,6 @@ CSyntheticImageSpec Spec(const std::string& patient, const std::string& series, 
 void Write(const CTestFolder& folder, const std::string& name, const CSyntheticImageSpec& spec) {
     fs::create_directories(fs::path(folder.File(name)).parent_path());
     ASSERT_TRUE(WriteSyntheticImage(spec, folder.File(name)));
-}
-
-// The tree as the browser shows it, image paths relative to `root`, one node a line.
-std::vector<std::string> Describe(CDicomContainer* container, const std::string& root = "") {
-    std::vector<std::string> lines;
-    if (!container)
-        return lines;
-    for (const auto& patient : container->GetPatients()) {
-        lines.push_back(WideToUtf8(GetNodeLabel(patient.get())));
-        for (const auto& study : patient->GetStudies()) {
-            lines.push_back("  " + WideToUtf8(GetNodeLabel(study.get())));
-            for (const auto& series : study->GetSeriesCollection()) {
-                lines.push_back("    " + WideToUtf8(GetNodeLabel(series.get())));
-                for (const auto& image : series->GetImages()) {
-                    std::string path = WideToUtf8(image->GetFilePath());
-                    if (!root.empty() && path.compare(0, root.size(), root) == 0)
-                        path = path.substr(root.size());
-                    lines.push_back("      " + path);
-                }
-            }
-        }
-    }
-    return lines;
 }
 
 std::string Junk(size_t size, unsigned seed) {
@@ -103,7 +81,7 @@ TEST(ImportFactory, ScanSortsFilesInNaturalOrderIntoTheHierarchy) {
         "Alpha",      "  OT",      "    Axial",     "      s/1",     "      s/2",       "      S/3",
         "      s/10", "    Axial", "      s01/IM1", "    Coronal",   "      sub/a/IM1", "      sub/b/IM1",
         "Beta",       "  OT",      "    Axial",     "      zeta/IM1"};
-    EXPECT_EQ(Describe(container.get(), folder.File("")), expected);
+    EXPECT_EQ(DescribeTree(container.get(), folder.File("")), expected);
     const int listed = 8 + static_cast<int>(kJunkFiles.size());
     EXPECT_EQ(progress.starts, 1);
     EXPECT_EQ(progress.maximum, listed);
@@ -132,11 +110,11 @@ TEST(ImportFactory, ReadingThreadsDoNotChangeTheHierarchy) {
     }
     CVLImportFactory factory;
     factory.SetScanThreadCount(1);
-    const auto single = Describe(factory.ScanFolder(folder.WFile("")).get());
+    const auto single = DescribeTree(factory.ScanFolder(folder.WFile("")).get());
     ASSERT_EQ(single.size(), 300u + 3 * (1 + 1 + 4) - 0u);
     for (unsigned threads : {2u, 3u}) {
         factory.SetScanThreadCount(threads);
-        EXPECT_EQ(Describe(factory.ScanFolder(folder.WFile("")).get()), single) << threads;
+        EXPECT_EQ(DescribeTree(factory.ScanFolder(folder.WFile("")).get()), single) << threads;
     }
 }
 
@@ -184,7 +162,7 @@ TEST(ImportFactory, OpenTellsFoldersDicomDirsImagesAndPicturesApart) {
 
     auto single = GetImportFactory()->OpenDicomFile(folder.WFile("one.dcm"));
     ASSERT_TRUE(single);
-    EXPECT_EQ(Describe(single.get(), folder.File("")),
+    EXPECT_EQ(DescribeTree(single.get(), folder.File("")),
               (std::vector<std::string>{"Single", "  OT", "    Only", "      one.dcm"}));
     EXPECT_TRUE(single->GetCurrentImage()->IsValid()); // a single file is loaded at once
     auto png = GetImportFactory()->OpenPictureFile(folder.WFile("picture.png"));
@@ -220,7 +198,7 @@ TEST(ImportFactory, ScanSurvivesLinksLoopsFifosDevicesAndUnreadableEntries) {
         expected = {"Alpha",  "  OT", "    Axial", "      a/IM1", "      a/IM2",     "      a/link",
                     "Locked", "  OT", "    Axial", "      a/IM3", "      locked/IM1"};
     }
-    EXPECT_EQ(Describe(container.get(), folder.File("")), expected);
+    EXPECT_EQ(DescribeTree(container.get(), folder.File("")), expected);
 }
 
 TEST(DicomHeaderReader, JunkStaysOutAndBareDataSetsCount) {
