@@ -1,29 +1,102 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
+#include "annotation/TrackObject.h"
 #include "model/BaseObject.h"
 #include "view/Point.h"
+#include "view/RectF.h"
 
 class CImageObject;
 
-// A measurement or annotation drawn on an image, in image coordinates; owned by that image.
-class CAnnotationObject : public CBaseObject {
+// A measurement or annotation drawn on an image, in image coordinates; owned by that image. The
+// bounds are its geometry, kept in the order the user drew them (not normalised). The base class
+// carries the drag rules of the box-shaped and line-shaped measurements.
+class CAnnotationObject : public CBaseObject, public ITrackObject {
 public:
-    CAnnotationObject() : CBaseObject(KIND_ANNOTATION, 0, L"") {}
+    CAnnotationObject();
 
-    // 2 when the point lies on the annotation, else 0.
+    // 2 when the point lies on the annotation, else 0. The tolerance is not used.
     virtual int IsOnObject(const Point& point, float tolerance) const = 0;
-    // Recomputes the cached measurements (after a calibration change, for example).
-    virtual void UpdateMeasurement() {
-        measure = 0;
-        area = 0;
-    }
+    // Handle points in image coordinates.
+    virtual void GetHandles(std::vector<Point>& handles) const;
+    // Whether a corner drag keeps the proportions without Shift; no class does.
+    virtual bool KeepAspect(const Point& center, const Point& point, unsigned flags) const;
+    // A handle code (a handle within 2 image pixels, in list order), HIT_BODY or HIT_NOTHING.
+    virtual int HitTestHandles(const Point& point) const;
+    // Recomputes the cached measurements; the base only zeroes them.
+    virtual void UpdateMeasurement();
+
+    int BeginTrack(TrackEvent& event) override;
+    int Track(TrackEvent& event) override;
+    int EndTrack(TrackEvent& event) override;
+    int CancelTrack() override;
+    void DrawHandles(std::shared_ptr<CGraphics> graphics) override;
+    CursorId QueryCursor(const Point& point) override;
+    int HitTest(const Point& point) override;
+    int HitTestInto(const Point& point, TrackHit& result) override;
+    int AcceptPress(TrackEvent& event) override;
 
     void SetImage(CImageObject* owner) { image = owner; }
     CImageObject* GetImage() const { return image; }
+    // Perimeter or length: millimetres (image pixels for the calibration line).
     float GetMeasure() const { return measure; }
+    // Square millimetres; 0 for lines and angles.
     float GetArea() const { return area; }
+    // Millimetres per image pixel (horizontal, vertical): the calibration when there is one,
+    // else the image's pixel spacing, else 1.
+    Point GetMeasureSpacing() const;
+
+    RectF GetRect() const;
+    void SetRect(const RectF& rect);
+    int GetHitCode() const { return hitCode; }
+
+    // The cursor that belongs to a hit code.
+    static CursorId CursorForHitCode(int code);
+    // How far p lies off the line through a and b, on the line's own scale (0 on the line).
+    static float LineCloseness(const Point& p, const Point& a, const Point& b);
+
+    // Smallest width or height a resize may leave.
+    static constexpr float minimumSize = 0.001f;
+    // A handle is hit within this distance in image pixels.
+    static constexpr float handleRadius = 2.0f;
 
 protected:
+    enum class ResizeRule {
+        Refuse,
+        Move,
+        NoChange,
+        CornerTopLeft,
+        CornerTopRight,
+        CornerBottomRight,
+        CornerBottomLeft,
+        EdgeTop,
+        EdgeRight,
+        EdgeBottom,
+        EdgeLeft,
+    };
+
+    // Index of the first handle within handleRadius of the point, or -1.
+    int FindHandle(const std::vector<Point>& handles, const Point& point) const;
+    // Shared by the rectangle and the ellipse: four corners, then the four edge middles.
+    void GetBoxHandles(std::vector<Point>& handles) const;
+    // Shared by the two lines, whose geometry is the segment (left, top)-(right, bottom).
+    void GetSegmentHandles(std::vector<Point>& handles) const;
+    int HitTestSegmentHandles(const Point& point) const;
+    int IsOnSegment(const Point& point) const;
+    // Length of the segment scaled by (sx, sy) millimetres per pixel.
+    float SegmentLength(const Point& spacing) const;
+    // Applies `resizeRule` for a move from trackPoint to p; negative when the step is refused.
+    int ApplyResizeRule(const Point& p, unsigned flags);
+    int ResizeCorner(Point p, unsigned flags);
+    int ResizeEdge(const Point& p, unsigned flags);
+
+    int hitCode = HIT_NOTHING;
+    Point trackPoint;
+    ResizeRule resizeRule = ResizeRule::Refuse;
+    float aspect = 0;
+    RectF startBounds;
     float measure = 0;
     float area = 0;
     CImageObject* image = nullptr;

@@ -1,0 +1,313 @@
+#include "view/WxGraphicsImpl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <dcmtk/dcmimgle/dcmimage.h>
+#include <wx/bitmap.h>
+#include <wx/dc.h>
+#include <wx/graphics.h>
+#include <wx/image.h>
+
+#include "annotation/MAngleObject.h"
+#include "annotation/MCalibrateObject.h"
+#include "annotation/MDistanceObject.h"
+#include "annotation/MEllipseObject.h"
+#include "annotation/MRectObject.h"
+#include "app/VLSetting.h"
+#include "imaging/FramePicture.h"
+
+namespace {
+// Colours are stored with red in the lowest byte.
+wxColour ToColour(uint32_t color) {
+    return wxColour(static_cast<unsigned char>(color & 0xFF), static_cast<unsigned char>((color >> 8) & 0xFF),
+                    static_cast<unsigned char>((color >> 16) & 0xFF));
+}
+
+CAnnotationColors AnnotationColors() {
+    const auto settings = GetSettings();
+    return settings ? settings->GetAnnotationColors() : CAnnotationColors();
+}
+
+// The family bits of a Windows pitch-and-family byte.
+wxFontFamily FamilyOf(int pitchAndFamily) {
+    switch (pitchAndFamily & 0xF0) {
+    case 0x10:
+        return wxFONTFAMILY_ROMAN;
+    case 0x20:
+        return wxFONTFAMILY_SWISS;
+    case 0x30:
+        return wxFONTFAMILY_MODERN;
+    case 0x40:
+        return wxFONTFAMILY_SCRIPT;
+    case 0x50:
+        return wxFONTFAMILY_DECORATIVE;
+    default:
+        return wxFONTFAMILY_DEFAULT;
+    }
+}
+
+// The overlay font at 8 points on the target device.
+wxFont LabelFont() {
+    const auto settings = GetSettings();
+    const CCharFormat format = settings ? settings->GetOverlayFormat() : CCharFormat();
+    wxFontInfo info(8);
+    info.Family(FamilyOf(format.pitchAndFamily))
+        .Bold((format.effects & CHARFORMAT_BOLD) != 0)
+        .Italic((format.effects & CHARFORMAT_ITALIC) != 0)
+        .Underlined((format.effects & CHARFORMAT_UNDERLINE) != 0)
+        .Strikethrough((format.effects & CHARFORMAT_STRIKEOUT) != 0);
+    if (!format.faceName.empty())
+        info.FaceName(wxString(format.faceName));
+    return wxFont(info);
+}
+
+// The rendered frame as a 24-bit picture; invalid when DCMTK has none.
+wxImage FramePicture(DicomImage& image, unsigned frame) {
+    auto picture = RenderFramePicture(image, frame);
+    return picture ? *picture : wxImage();
+}
+
+// Lines and outlines are drawn without antialiasing for the time the object lives, so a one-pixel
+// line covers exactly one pixel across.
+class CCrispShapes {
+public:
+    explicit CCrispShapes(wxDC& dc) : context(dc.GetGraphicsContext()) {
+        if (context) {
+            previous = context->GetAntialiasMode();
+            context->SetAntialiasMode(wxANTIALIAS_NONE);
+        }
+    }
+    ~CCrispShapes() {
+        if (context)
+            context->SetAntialiasMode(previous);
+    }
+    CCrispShapes(const CCrispShapes&) = delete;
+    CCrispShapes& operator=(const CCrispShapes&) = delete;
+
+private:
+    wxGraphicsContext* context;
+    wxAntialiasMode previous = wxANTIALIAS_DEFAULT;
+};
+
+// Which two source pixels a window pixel lies between, and the weight (of 256) of the second.
+struct CSampleTap {
+    int first;
+    int second;
+    int weight;
+};
+
+// Taps for `count` window pixels from `start`, for a picture of `sourceCount` pixels stretched over
+// `extent` window pixels from `origin`. Pixel centres are matched, so the picture stays registered
+// with whatever is drawn over it in the same coordinates.
+std::vector<CSampleTap> SampleTaps(int start, int count, int origin, int extent, int sourceCount) {
+    std::vector<CSampleTap> taps(static_cast<size_t>(count));
+    const double scale = static_cast<double>(sourceCount) / extent;
+    for (int i = 0; i < count; ++i) {
+        double u = (start + i - origin + 0.5) * scale - 0.5;
+        u = std::clamp(u, 0.0, static_cast<double>(sourceCount - 1));
+        const int first = static_cast<int>(u);
+        const int second = std::min(first + 1, sourceCount - 1);
+        taps[static_cast<size_t>(i)] = {first, second, static_cast<int>(std::lround((u - first) * 256))};
+    }
+    return taps;
+}
+
+// The part `shown` of the picture stretched over `box` (window coordinates), with bilinear
+// interpolation between source pixels.
+wxImage EnlargePart(const wxImage& picture, const wxRect& box, const wxRect& shown) {
+    const int sourceWidth = picture.GetWidth();
+    const auto columns = SampleTaps(shown.x, shown.width, box.x, box.width, sourceWidth);
+    const auto rows = SampleTaps(shown.y, shown.height, box.y, box.height, picture.GetHeight());
+    wxImage part(shown.width, shown.height, false);
+    const unsigned char* source = picture.GetData();
+    unsigned char* out = part.GetData();
+    const size_t stride = static_cast<size_t>(sourceWidth) * 3;
+    for (const CSampleTap& row : rows) {
+        const unsigned char* upper = source + static_cast<size_t>(row.first) * stride;
+        const unsigned char* lower = source + static_cast<size_t>(row.second) * stride;
+        for (const CSampleTap& column : columns) {
+            const size_t a = static_cast<size_t>(column.first) * 3;
+            const size_t b = static_cast<size_t>(column.second) * 3;
+            for (size_t channel = 0; channel < 3; ++channel) {
+                const int top =
+                    upper[a + channel] * (256 - column.weight) + upper[b + channel] * column.weight;
+                const int bottom =
+                    lower[a + channel] * (256 - column.weight) + lower[b + channel] * column.weight;
+                *out++ = static_cast<unsigned char>(
+                    (top * (256 - row.weight) + bottom * row.weight + 32768) >> 16);
+            }
+        }
+    }
+    return part;
+}
+
+// A window rectangle from corner coordinates in either order.
+wxRect NormalRect(int left, int top, int right, int bottom) {
+    return wxRect(std::min(left, right), std::min(top, bottom), std::abs(right - left),
+                  std::abs(bottom - top));
+}
+} // namespace
+
+void CWxGraphicsImpl::DrawPicture(const wxImage& picture, const RectF& target) {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    target.ToIntRect(left, top, right, bottom);
+    const wxRect box = NormalRect(left, top, right, bottom);
+    if (box.IsEmpty())
+        return;
+    const int width = picture.GetWidth();
+    const int height = picture.GetHeight();
+    if (box.width <= width && box.height <= height && (box.width < width || box.height < height)) {
+        // Reduced: each window pixel averages the source pixels it covers. The result is no
+        // larger than the picture.
+        dc->DrawBitmap(wxBitmap(picture.Scale(box.width, box.height, wxIMAGE_QUALITY_BOX_AVERAGE)), box.x,
+                       box.y);
+        return;
+    }
+    // Enlarged: only the part the device context shows is computed, so a high zoom costs no more
+    // than the window's size.
+    wxRect shown = box;
+    wxCoord clipX = 0, clipY = 0, clipWidth = 0, clipHeight = 0;
+    dc->GetClippingBox(&clipX, &clipY, &clipWidth, &clipHeight);
+    if (clipWidth > 0 && clipHeight > 0)
+        shown.Intersect(wxRect(clipX, clipY, clipWidth, clipHeight));
+    else
+        shown.Intersect(wxRect(wxPoint(0, 0), dc->GetSize()));
+    if (shown.IsEmpty())
+        return;
+    dc->DrawBitmap(wxBitmap(EnlargePart(picture, box, shown)), shown.x, shown.y);
+}
+
+bool CWxGraphicsImpl::DrawDicomImage(const std::shared_ptr<DicomImage>& image, unsigned frame,
+                                     const RectF& target) {
+    if (!dc || !image)
+        return false;
+    const wxImage picture = FramePicture(*image, frame);
+    if (!picture.IsOk())
+        return false;
+    DrawPicture(picture, target);
+    return true;
+}
+
+bool CWxGraphicsImpl::DrawBitmap(const std::shared_ptr<wxImage>& bitmap, const RectF& target) {
+    if (!dc || !bitmap || !bitmap->IsOk())
+        return false;
+    DrawPicture(*bitmap, target);
+    return true;
+}
+
+void CWxGraphicsImpl::DrawSegment(int x1, int y1, int x2, int y2) {
+    CCrispShapes crisp(*dc);
+    wxDCPenChanger pen(*dc, wxPen(ToColour(AnnotationColors().lineColor), 1));
+    dc->DrawLine(x1, y1, x2, y2);
+}
+
+bool CWxGraphicsImpl::DrawRectObject(const CMRectObject& object) {
+    if (!dc)
+        return false;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    MapToWindow(object.GetRect(), left, top, right, bottom);
+    if (left == right || top == bottom)
+        return false;
+    {
+        CCrispShapes crisp(*dc);
+        wxDCPenChanger pen(*dc, wxPen(ToColour(AnnotationColors().lineColor), 1));
+        wxDCBrushChanger brush(*dc, *wxTRANSPARENT_BRUSH);
+        dc->DrawRectangle(NormalRect(left, top, right, bottom));
+    }
+    DrawLabel(right, bottom, ShapeLabel(object.GetMeasure(), object.GetArea(), GetLabelUnit()));
+    return true;
+}
+
+bool CWxGraphicsImpl::DrawEllipseObject(const CMEllipseObject& object) {
+    if (!dc)
+        return false;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    MapToWindow(object.GetRect(), left, top, right, bottom);
+    if (std::abs(right - left) <= 2 || std::abs(bottom - top) <= 2)
+        return false;
+    {
+        CCrispShapes crisp(*dc);
+        wxDCPenChanger pen(*dc, wxPen(ToColour(AnnotationColors().lineColor), 1));
+        wxDCBrushChanger brush(*dc, *wxTRANSPARENT_BRUSH);
+        dc->DrawEllipse(NormalRect(left, top, right, bottom));
+    }
+    DrawLabel(right, bottom, ShapeLabel(object.GetMeasure(), object.GetArea(), GetLabelUnit()));
+    return true;
+}
+
+bool CWxGraphicsImpl::DrawDistanceObject(const CMDistanceObject& object) {
+    if (!dc)
+        return false;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    MapToWindow(object.GetRect(), left, top, right, bottom);
+    DrawSegment(left, top, right, bottom);
+    DrawLabel(right, bottom, LengthLabel(object.GetMeasure(), GetLabelUnit()));
+    return true;
+}
+
+bool CWxGraphicsImpl::DrawCalibrationObject(const CMCalibrateObject& object) {
+    if (!dc)
+        return false;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    MapToWindow(object.GetRect(), left, top, right, bottom);
+    DrawSegment(left, top, right, bottom);
+    return true;
+}
+
+bool CWxGraphicsImpl::DrawAngleObject(const CMAngleObject& object) {
+    if (!dc)
+        return false;
+    const auto firstEnd = object.GetFirstEnd();
+    const auto vertex = object.GetVertex();
+    const auto secondEnd = object.GetSecondEnd();
+    int vx = 0, vy = 0;
+    if (vertex)
+        MapToWindow(*vertex, vx, vy);
+    int x = 0, y = 0;
+    if (firstEnd && vertex) {
+        MapToWindow(*firstEnd, x, y);
+        DrawSegment(x, y, vx, vy);
+    }
+    if (secondEnd && vertex) {
+        MapToWindow(*secondEnd, x, y);
+        DrawSegment(x, y, vx, vy);
+    }
+    if (firstEnd && vertex && secondEnd)
+        DrawLabel(vx, vy, AngleLabel(object.GetAngle()));
+    return true;
+}
+
+bool CWxGraphicsImpl::DrawHandles(std::vector<Point> points) {
+    if (!dc)
+        return false;
+    CCrispShapes crisp(*dc);
+    wxDCPenChanger pen(*dc, wxPen(ToColour(AnnotationColors().handleColor), 1));
+    wxDCBrushChanger brush(*dc, *wxTRANSPARENT_BRUSH);
+    for (const Point& point : points) {
+        int x = 0, y = 0;
+        MapToWindow(point, x, y);
+        dc->DrawEllipse(x - 3, y - 3, 6, 6);
+    }
+    return true;
+}
+
+void CWxGraphicsImpl::DrawLabel(int x, int y, const std::wstring& text) {
+    if (!dc)
+        return;
+    wxDCTextColourChanger colour(*dc, ToColour(AnnotationColors().textColor));
+    const int backgroundMode = dc->GetBackgroundMode();
+    dc->SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    {
+        // A font that cannot be made leaves the one already selected.
+        const wxFont font = LabelFont();
+        wxDCFontChanger fontChanger(*dc);
+        if (font.IsOk())
+            fontChanger.Set(font);
+        dc->DrawText(wxString(text), x, y);
+    }
+    dc->SetBackgroundMode(backgroundMode);
+}

@@ -1,0 +1,23 @@
+#include "annotation/MRectObject.h"
+
+#include "imaging/Graphics.h"
+
+void CMRectObject::Draw(std::shared_ptr<CGraphics> graphics) {
+    if (graphics)
+        graphics->DrawRectObject(*this);
+}
+
+int CMRectObject::IsOnObject(const Point& point, float) const {
+    return GetRect().Contains(point) ? 2 : 0;
+}
+
+void CMRectObject::GetHandles(std::vector<Point>& handles) const {
+    GetBoxHandles(handles);
+}
+
+void CMRectObject::UpdateMeasurement() {
+    RectF r = GetRect();
+    r.ScaleAboutCenter(GetMeasureSpacing());
+    measure = r.Perimeter();
+    area = r.Area();
+}
