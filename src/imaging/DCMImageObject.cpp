@@ -15,6 +15,7 @@
 #include <wx/image.h>
 
 #include "imaging/DicomStaffDevice.h"
+#include "imaging/FramePicture.h"
 #include "imaging/DicomSupport.h"
 #include "imaging/Graphics.h"
 #include "imaging/ImageFilters.h"
@@ -240,25 +241,7 @@ BitmapPtr CDCMImageObject::GetBitmap(int frame) {
     if (!EnsureLoaded() || frame < 0 || frame >= GetFrameCount())
         return {};
     // The 8-bit output of the rendered image is already what a same-size copy would give.
-    const void* data = dicomImage->getOutputData(8, static_cast<unsigned long>(frame), 0);
-    if (!data)
-        return {};
-    const int width = static_cast<int>(dicomImage->getWidth());
-    const int height = static_cast<int>(dicomImage->getHeight());
-    auto bitmap = std::make_shared<wxImage>(width, height, false);
-    if (!bitmap->IsOk())
-        return {};
-    unsigned char* target = bitmap->GetData();
-    const auto* source = static_cast<const unsigned char*>(data);
-    const size_t pixels = static_cast<size_t>(width) * height;
-    if (dicomImage->isMonochrome()) {
-        for (size_t i = 0; i < pixels; ++i) {
-            target[3 * i] = target[3 * i + 1] = target[3 * i + 2] = source[i];
-        }
-    } else {
-        std::memcpy(target, source, pixels * 3);
-    }
-    return bitmap;
+    return RenderFramePicture(*dicomImage, static_cast<unsigned long>(frame));
 }
 
 PackedDib CDCMImageObject::CreateDIB(int frame) {

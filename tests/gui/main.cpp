@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 #include "imaging/PictureSupport.h"
 
@@ -11,6 +12,8 @@ int main(int argc, char** argv) {
     if (!wxEntryStart(argc, argv))
         return 2;
     wxTheApp->CallOnInit();
+    // A logged error must not open a modal dialog that nobody closes under a virtual X server.
+    delete wxLog::SetActiveTarget(new wxLogStderr());
     InitPictureSupport();
     const int result = RUN_ALL_TESTS();
     wxTheApp->OnExit();

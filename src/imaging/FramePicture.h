@@ -1,0 +1,10 @@
+#pragma once
+
+#include <memory>
+
+class DicomImage;
+class wxImage;
+
+// The display pixels of one rendered frame as a 24-bit RGB picture (grey copied to all three
+// channels); empty when DCMTK has no output for that frame.
+std::shared_ptr<wxImage> RenderFramePicture(DicomImage& image, unsigned long frame);
