@@ -1,41 +1,32 @@
 #include "app/VelmoraApp.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <vector>
-
-#include <wx/msgdlg.h>
 
 #include "app/DemoStudy.h"
+#include "app/MessageBoxService.h"
 #include "app/PreviewFrame.h"
-#include "imaging/CommonImageObject.h"
-#include "imaging/DCMImageObject.h"
 #include "imaging/PictureSupport.h"
+#include "model/DicomContainer.h"
+#include "model/DicomPatient.h"
+#include "model/DicomSeries.h"
+#include "model/DicomStudy.h"
+#include "model/VLImportFactory.h"
 #include "util/Utf8.h"
 
 namespace {
 
-std::shared_ptr<CImageObject> OpenFile(const std::string& path) {
-    auto dicom = std::make_shared<CDCMImageObject>(Utf8ToWide(path));
-    if (dicom->LoadDataset() && dicom->EnsureLoaded())
-        return dicom;
-    return OpenPictureFile(Utf8ToWide(path));
-}
+CMessageBoxService messageBoxes;
 
-// Until folders open as a whole, a folder shows the first image found in it, in name order.
-std::shared_ptr<CImageObject> OpenFirstImageIn(const std::string& folder) {
-    std::vector<std::string> files;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (it->is_regular_file(error))
-            files.push_back(it->path().string());
-    }
-    std::sort(files.begin(), files.end());
-    for (const auto& file : files)
-        if (auto image = OpenFile(file))
-            return image;
+// The first image of the hierarchy, in the browser's order, that can be shown.
+std::shared_ptr<CImageObject> FirstImage(CDicomContainer& container) {
+    container.SortPatients(true);
+    for (const auto& patient : container.GetPatients())
+        for (const auto& study : patient->GetStudies())
+            for (const auto& series : study->GetSeriesCollection())
+                for (const auto& image : series->GetImages())
+                    if (image->EnsureLoaded())
+                        return image;
     return nullptr;
 }
 
@@ -43,6 +34,7 @@ std::shared_ptr<CImageObject> OpenFirstImageIn(const std::string& folder) {
 
 bool CVelmoraApp::OnInit() {
     InitPictureSupport();
+    SetMessageService(&messageBoxes);
     std::string path;
     if (argc > 1) {
         path = argv[1].utf8_string();
@@ -53,10 +45,19 @@ bool CVelmoraApp::OnInit() {
     } else {
         path = EnsureDemoStudy();
     }
+    // A folder is scanned when its path ends with a separator.
     std::error_code error;
-    auto image = std::filesystem::is_directory(path, error) ? OpenFirstImageIn(path) : OpenFile(path);
+    if (std::filesystem::is_directory(path, error) && path.back() != '/' && path.back() != '\\')
+        path += '/';
+    auto root = GetImportFactory()->Open(Utf8ToWide(path));
+    std::shared_ptr<CImageObject> image;
+    if (root && root->IsImage())
+        image = std::static_pointer_cast<CImageObject>(root);
+    else if (root && root->GetKind() == KIND_CONTAINER)
+        image = FirstImage(static_cast<CDicomContainer&>(*root));
     if (!image) {
-        wxMessageBox(wxString::FromUTF8("Could not open file " + path), "Velmora", wxOK | wxICON_ERROR);
+        if (root) // the import service explains its own failures
+            GetMessageService().ShowMessage(L"Could not open file " + Utf8ToWide(path));
         return false;
     }
     auto* frame = new CPreviewFrame(image, wxString(image->GetName()) + " - Velmora");

@@ -40,7 +40,7 @@ bool WriteHeadSeries(const fs::path& folder) {
     const unsigned slices = 40, size = 256;
     for (unsigned i = 0; i < slices; ++i) {
         CSyntheticImageSpec spec;
-        spec.patientName = "Phantom^Head";
+        spec.patientName = "Demo^Brain";
         spec.patientId = "VM-HEAD-01";
         spec.patientBirthDate = "19600412";
         spec.patientSex = "F";
@@ -88,7 +88,7 @@ bool WriteHeadSeries(const fs::path& folder) {
 
 bool WriteCineSeries(const fs::path& folder) {
     CSyntheticImageSpec spec;
-    spec.patientName = "Phantom^Heart";
+    spec.patientName = "Demo^Heart";
     spec.patientId = "VM-CARD-02";
     spec.patientBirthDate = "19750822";
     spec.patientSex = "M";
