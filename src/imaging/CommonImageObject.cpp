@@ -28,6 +28,8 @@ bool CCommonImageObject::Rotate90(bool left) {
         return false;
     *bitmap = bitmap->Rotate90(!left);
     lastCallOk = bitmap->IsOk();
+    if (lastCallOk) // the picture is drawn into the bounds, so they turn with it
+        SetBounds(0, 0, bounds.Height(), bounds.Width());
     return lastCallOk;
 }
 

@@ -158,7 +158,12 @@ bool CDCMImageObject::Flip(bool horizontal) {
 }
 
 bool CDCMImageObject::Rotate90(bool left) {
-    return IsValid() && dicomImage->rotateImage(left ? -90 : 90) == 1;
+    if (!IsValid() || dicomImage->rotateImage(left ? -90 : 90) != 1)
+        return false;
+    // The picture is drawn into the bounds, so they turn with it (keeping any resize's scale).
+    SetBounds(0, 0, bounds.Height(), bounds.Width());
+    turned = !turned;
+    return true;
 }
 
 bool CDCMImageObject::RestoreOrientation() {
@@ -184,6 +189,9 @@ bool CDCMImageObject::RestoreOrientation() {
     }
     dicomImage = restored;
     dicomImage->setWindow(windowCenter, windowWidth);
+    if (turned) // the bounds turn back with the picture
+        SetBounds(0, 0, bounds.Height(), bounds.Width());
+    turned = false;
     return true;
 }
 
@@ -385,6 +393,7 @@ void CDCMImageObject::Morphology(int kind, int iterations) {
 // RGB without a modality transformation, shown under the full window. Keeping the old Pixel
 // Representation, photometric interpretation or rescaling would show a different picture.
 void CDCMImageObject::WriteFilterResult(const cv::Mat& result) {
+    turned = false; // the data set now holds the picture as shown
     DcmDataset* dataset = GetDataset();
     if (!dataset || result.empty())
         return;

@@ -98,4 +98,6 @@ private:
     // Whether the file was read compressed; a filter's write-back makes the data set native, but a
     // save still keeps the file compressed (losslessly).
     bool compressedSource = false;
+    // Whether the rendered image is a quarter turn off the data set, so the bounds are too.
+    bool turned = false;
 };

@@ -71,6 +71,8 @@ TEST(CommonImage, FlipsAndTurnsChangeThePictureInPlace) {
     ASSERT_TRUE(image->Rotate90(true)); // anticlockwise: the right column comes to the top row
     EXPECT_EQ(shown->GetWidth(), 2);
     EXPECT_EQ(shown->GetHeight(), 4);
+    EXPECT_FLOAT_EQ(image->GetBounds().right, 2);
+    EXPECT_FLOAT_EQ(image->GetBounds().bottom, 4);
     EXPECT_FALSE(image->RestoreOrientation());
 }
 

@@ -250,6 +250,8 @@ TEST(DCMImage, OrientationChangesAndRestore) {
     ASSERT_TRUE(image->Rotate90(false)); // clockwise: the first column becomes the first row, reversed
     EXPECT_EQ(image->GetWidth(), 2);
     EXPECT_EQ(image->GetHeight(), 3);
+    EXPECT_FLOAT_EQ(image->GetBounds().right, 2); // drawn into turned bounds, not squeezed
+    EXPECT_FLOAT_EQ(image->GetBounds().bottom, 3);
     auto turned = Grey(image->GetBitmap(0));
     EXPECT_EQ(turned[0], original[3]);
     EXPECT_EQ(turned[1], original[0]);
@@ -257,10 +259,13 @@ TEST(DCMImage, OrientationChangesAndRestore) {
     image->Invert();
     image->Invert();
     image->Flip(false);
-    image->Resize(6, 4);
-    EXPECT_EQ(image->GetWidth(), 6);
+    image->Resize(4, 6); // the turned image, twice as large
+    EXPECT_EQ(image->GetWidth(), 4);
     ASSERT_TRUE(image->RestoreOrientation());
     EXPECT_EQ(Grey(image->GetBitmap(0)), original);
+    // The bounds turn back but keep the resize's scale, so annotations stay on the anatomy.
+    EXPECT_FLOAT_EQ(image->GetBounds().right, 6);
+    EXPECT_FLOAT_EQ(image->GetBounds().bottom, 4);
     double c = 0, w = 0;
     image->GetWindow(c, w);
     EXPECT_DOUBLE_EQ(c, 60);
