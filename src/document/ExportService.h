@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+
+#include "document/DialogService.h"
+
+class CBaseObject;
+
+// What the document asks of the export subsystem after an export dialog was confirmed.
+class IExportService {
+public:
+    virtual ~IExportService() = default;
+    virtual bool ExportPictures(const std::shared_ptr<CBaseObject>& root,
+                                const CPictureExportChoice& choice) = 0;
+    virtual bool ExportVideo(const std::shared_ptr<CBaseObject>& root, const CVideoExportChoice& choice) = 0;
+};
+
+// The process-wide export service; empty until one is installed (then the export commands stop
+// after their dialog).
+std::shared_ptr<IExportService> GetExportService();
+void SetExportService(std::shared_ptr<IExportService> service);

@@ -1,0 +1,682 @@
+#include "document/VelmoraDoc.h"
+
+#include <cwchar>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "app/VLSetting.h"
+#include "app/WindowLevelPresets.h"
+#include "document/BusyCursor.h"
+#include "document/ClipboardService.h"
+#include "document/CommandIds.h"
+#include "document/DialogService.h"
+#include "document/ExportService.h"
+#include "imaging/CommonImageObject.h"
+#include "imaging/DCMImageObject.h"
+#include "model/DicomContainer.h"
+#include "model/DicomPatient.h"
+#include "model/DicomSeries.h"
+#include "model/DicomStudy.h"
+#include "model/VLImportFactory.h"
+#include "util/FileSystem.h"
+#include "util/MessageService.h"
+#include "util/PathUtils.h"
+#include "util/Utf8.h"
+#include "view/Selection.h"
+
+const wchar_t* const CVelmoraDoc::kTemplateString =
+    L"Velmora\nVelmo\n\n\n.dcm\nVelmora.Document\nVelmora DICOM file";
+
+namespace {
+
+const wchar_t* const kImageSizeFormat = L"   %dx%d   ";
+const wchar_t* const kPlaneFormat = L" Plane: %d/%d ";
+const wchar_t* const kDefaultExtension = L".dcm";
+
+std::wstring FormatTwo(const wchar_t* format, int first, int second) {
+    wchar_t buffer[64];
+    std::swprintf(buffer, sizeof(buffer) / sizeof(buffer[0]), format, first, second);
+    return buffer;
+}
+
+// A 3×3 kernel from its corner, edge and centre coefficients.
+std::vector<float> Kernel3(float corner, float edge, float centre) {
+    return {corner, edge, corner, edge, centre, edge, corner, edge, corner};
+}
+
+// The last non-empty part of a path, so a folder given with a trailing separator keeps its name.
+std::wstring TitleOfPath(std::wstring path) {
+    while (!path.empty() && IsPathSeparator(path.back()))
+        path.pop_back();
+    return GetFileName(path);
+}
+
+CAnimationSettings AnimationSettings() {
+    auto settings = GetSettings();
+    return settings ? settings->GetAnimation() : CAnimationSettings();
+}
+
+} // namespace
+
+CVelmoraDoc::CVelmoraDoc() : selection(std::make_shared<CSelection>(this)) {
+    BuildCommandTable();
+}
+
+CVelmoraDoc::~CVelmoraDoc() {
+    DetachAll();
+    selection.reset();
+    imageSizeText.clear();
+    currentObject = nullptr;
+    savedObject = nullptr;
+    root.reset();
+}
+
+CImageObject* CVelmoraDoc::GetCurrentImage() const {
+    return currentObject && currentObject->IsImage() ? static_cast<CImageObject*>(currentObject) : nullptr;
+}
+
+CDCMImageObject* CVelmoraDoc::GetCurrentDicomImage() const {
+    return currentObject && currentObject->GetKind() == KIND_DICOM_IMAGE
+               ? static_cast<CDCMImageObject*>(currentObject)
+               : nullptr;
+}
+
+CCommonImageObject* CVelmoraDoc::GetCurrentPictureImage() const {
+    return currentObject && currentObject->GetKind() == KIND_PICTURE_IMAGE
+               ? static_cast<CCommonImageObject*>(currentObject)
+               : nullptr;
+}
+
+CDicomContainer* CVelmoraDoc::GetContainer() const {
+    return root && root->GetKind() == KIND_CONTAINER ? static_cast<CDicomContainer*>(root.get()) : nullptr;
+}
+
+bool CVelmoraDoc::OnOpenDocument(const std::wstring& path) {
+    auto factory = GetImportFactory();
+    if (!factory)
+        return false;
+
+    // The old tree goes, so nothing may keep pointing into it.
+    selection->Clear(0);
+    currentObject = nullptr;
+    savedObject = nullptr;
+    animationRunning = false;
+    imageSizeText.clear();
+    root.reset();
+
+    std::shared_ptr<CBaseObject> opened = factory->Open(path);
+    if (!opened)
+        return false;
+    root = opened;
+    if (root->IsImage()) {
+        SetCurrentObject(root.get());
+    } else if (CDicomContainer* container = GetContainer()) {
+        if (CDCMImageObject* first = container->GetCurrentImage())
+            SetCurrentObject(first);
+    }
+    pathName = path;
+    title = TitleOfPath(path);
+    modified = false;
+    NotifyAll(NOTIFY_LOADED);
+    return true;
+}
+
+void CVelmoraDoc::SetCurrentObject(CBaseObject* object) {
+    if (object && object->IsImage())
+        static_cast<CImageObject*>(object)->EnsureLoaded();
+    currentObject = object;
+    if (CDicomContainer* container = GetContainer()) {
+        container->SetCurrent(object);
+        // An image shows the window the user last chose in its series.
+        CDicomSeries* series = container->GetCurrentSeries();
+        double center = 0;
+        double width = 0;
+        if (series && series->GetWindow(center, width) && object && object->GetKind() == KIND_DICOM_IMAGE)
+            static_cast<CDCMImageObject*>(object)->SetWindow(center, width);
+    }
+    UpdateImageSizeText();
+    selection->Clear(CSelection::SELECT_NOTIFY);
+}
+
+void CVelmoraDoc::UpdateImageSizeText() {
+    if (!currentObject || !currentObject->IsImage()) {
+        imageSizeText.clear();
+        return;
+    }
+    const CBounds bounds = currentObject->GetBounds();
+    imageSizeText = FormatTwo(kImageSizeFormat, static_cast<int>(bounds.right - bounds.left),
+                              static_cast<int>(bounds.bottom - bounds.top));
+}
+
+std::wstring CVelmoraDoc::GetPlaneText() const {
+    CDCMImageObject* image = GetCurrentDicomImage();
+    if (!image)
+        return {};
+    return FormatTwo(kPlaneFormat, image->GetCurrentFrame() + 1, image->GetFrameCount());
+}
+
+bool CVelmoraDoc::NextPlane(bool wrap) {
+    CDCMImageObject* image = GetCurrentDicomImage();
+    if (!image || !image->NextFrame(wrap))
+        return false;
+    NotifyAll(NOTIFY_IMAGE);
+    return true;
+}
+
+bool CVelmoraDoc::PreviousPlane(bool wrap) {
+    CDCMImageObject* image = GetCurrentDicomImage();
+    if (!image || !image->PrevFrame(wrap))
+        return false;
+    NotifyAll(NOTIFY_IMAGE);
+    return true;
+}
+
+void CVelmoraDoc::SetPlane(int index) {
+    CDCMImageObject* image = GetCurrentDicomImage();
+    if (!image)
+        return;
+    image->SetCurrentFrame(index);
+    NotifyAll(NOTIFY_IMAGE);
+}
+
+bool CVelmoraDoc::NextImage(bool wrap, int scope) {
+    CDicomContainer* container = GetContainer();
+    if (!container)
+        return false;
+    CDCMImageObject* image = container->MoveNext(wrap, scope);
+    if (!image)
+        return false;
+    image->SetCurrentFrame(0);
+    SetCurrentObject(image);
+    NotifyAll(NOTIFY_IMAGE, image);
+    return true;
+}
+
+bool CVelmoraDoc::PreviousImage(bool wrap, int scope) {
+    CDicomContainer* container = GetContainer();
+    if (!container)
+        return false;
+    CDCMImageObject* image = container->MovePrevious(wrap, scope);
+    if (!image)
+        return false;
+    SetCurrentObject(image);
+    NotifyAll(NOTIFY_IMAGE, image);
+    return true;
+}
+
+void CVelmoraDoc::StartAnimation() {
+    if (animationRunning)
+        return;
+    animationRunning = true;
+    savedObject = currentObject;
+}
+
+void CVelmoraDoc::StopAnimation() {
+    if (!animationRunning)
+        return;
+    // Back to where the animation started without emptying the selection or reapplying the
+    // series window; the hierarchy's position and the size text follow, so that the next image
+    // step and the status bar start from the image on show.
+    currentObject = savedObject;
+    if (CDicomContainer* container = GetContainer())
+        container->SetCurrent(currentObject);
+    UpdateImageSizeText();
+    SetPlane(0);
+    animationRunning = false;
+}
+
+bool CVelmoraDoc::AnimationStep(bool reverse) {
+    const CAnimationSettings animation = AnimationSettings();
+    const int scope = animation.target;
+    if (scope == 0) {
+        if (!animation.allFrames)
+            return true;
+        if (!reverse)
+            return NextPlane(animation.loop);
+        // A reverse animation over the frames of one image never stops by itself.
+        PreviousPlane(animation.loop);
+        return true;
+    }
+    if (scope < 0 || scope > 4)
+        return true;
+    if (!reverse) {
+        if (animation.allFrames && NextPlane(false))
+            return true;
+        return NextImage(animation.loop, scope);
+    }
+    if (animation.allFrames && PreviousPlane(false))
+        return true;
+    return PreviousImage(animation.loop, scope);
+}
+
+bool CVelmoraDoc::AddAnnotation(const std::shared_ptr<CAnnotationObject>& annotation) {
+    if (!annotation)
+        return false;
+    if (CImageObject* image = GetCurrentImage()) {
+        image->AddAnnotation(annotation);
+        NotifyAll(NOTIFY_ANNOTATIONS);
+    }
+    return true;
+}
+
+void CVelmoraDoc::RefreshCalibration() {
+    // Every image of the hierarchy, without loading any (an image not loaded has no annotations)
+    // and without moving the hierarchy's position; a lone picture too.
+    if (root && root->IsImage()) {
+        static_cast<CImageObject*>(root.get())->ResetAnnotationMeasures();
+        return;
+    }
+    CDicomContainer* container = GetContainer();
+    if (!container)
+        return;
+    for (auto& patient : container->GetPatients()) {
+        if (!patient)
+            continue;
+        for (auto& study : patient->GetStudies()) {
+            if (!study)
+                continue;
+            for (auto& series : study->GetSeriesCollection()) {
+                if (!series)
+                    continue;
+                for (auto& image : series->GetImages()) {
+                    if (image)
+                        image->ResetAnnotationMeasures();
+                }
+            }
+        }
+    }
+}
+
+bool CVelmoraDoc::CopyImageToClipboard() {
+    CImageObject* image = GetCurrentImage();
+    if (!image)
+        return false;
+    PackedDib dib = image->CreateDIB(0);
+    if (dib.empty())
+        return false;
+    IClipboardService* clipboard = GetClipboardService();
+    return clipboard && clipboard->PutDib(dib);
+}
+
+bool CVelmoraDoc::ApplyPreset(size_t index) {
+    CDCMImageObject* image = GetCurrentDicomImage();
+    auto settings = GetSettings();
+    if (!image || !settings)
+        return false;
+    CWindowLevelPresets& presets = settings->GetPresets();
+    // A preset that is not in the list has no window to give.
+    if (index >= presets.GetPresetCount())
+        return false;
+    const CWindowLevelPreset preset = presets.GetPreset(index);
+    image->SetWindow(preset.center, preset.width);
+    NotifyAll(NOTIFY_WINDOWLEVEL);
+    SetModifiedFlag(true);
+    return true;
+}
+
+bool CVelmoraDoc::OnSaveDocument(const std::wstring& path) {
+    CImageObject* image = GetCurrentImage();
+    if (image && image->Save(path)) {
+        SetModifiedFlag(false);
+        return true;
+    }
+    GetMessageService().ShowMessage(L"Couldn't save the file");
+    return false;
+}
+
+bool CVelmoraDoc::DoSave(const std::wstring& path, bool replace) {
+    std::wstring name = path;
+    const bool asked = name.empty();
+    if (asked) {
+        name = pathName;
+        if (name.empty() && replace) {
+            name = title;
+            const size_t cut = name.find_first_of(L":/\\");
+            if (cut != std::wstring::npos)
+                name.erase(cut);
+            name += kDefaultExtension;
+        }
+        if (!GetDialogService().AskSavePath(name, replace))
+            return false;
+    }
+    // Only a file this save created may be removed after a failure: a file the user chose to
+    // replace is still intact when the image refused to write.
+    const bool existedBefore = FileExists(name);
+    bool saved = false;
+    {
+        CBusyCursor busy;
+        saved = OnSaveDocument(name);
+    }
+    if (!saved) {
+        if (asked && !existedBefore) {
+            std::error_code ignored;
+            std::filesystem::remove(std::filesystem::u8path(WideToUtf8(name)), ignored);
+        }
+        return false;
+    }
+    if (replace) {
+        pathName = name;
+        title = TitleOfPath(name);
+    }
+    return true;
+}
+
+template <typename Operation>
+void CVelmoraDoc::ImageCommand(Operation operation, unsigned code, bool markModified) {
+    CImageObject* image = GetCurrentImage();
+    if (!image)
+        return;
+    operation(*image);
+    NotifyAll(code);
+    if (markModified)
+        SetModifiedFlag(true);
+}
+
+void CVelmoraDoc::Morphology(const wchar_t* dialogTitle, int kind) {
+    CImageObject* image = GetCurrentImage();
+    if (!image)
+        return;
+    int iterations = 1;
+    if (!GetDialogService().AskIterations(dialogTitle, iterations))
+        return;
+    // The dialog allows 1 to 100; anything else would be a faulty dialog.
+    if (iterations < 1 || iterations > 100)
+        return;
+    image->Morphology(kind, iterations);
+    NotifyAll(NOTIFY_IMAGE);
+    SetModifiedFlag(true);
+}
+
+void CVelmoraDoc::ExportPictures() {
+    std::shared_ptr<CBaseObject> exported = GetRoot();
+    if (!exported)
+        return;
+    CPictureExportChoice choice;
+    if (!GetDialogService().AskPictureExport(exported, choice))
+        return;
+    std::shared_ptr<IExportService> service = GetExportService();
+    if (!service)
+        return;
+    bool done = false;
+    {
+        CBusyCursor busy;
+        done = service->ExportPictures(exported, choice);
+    }
+    GetMessageService().ShowMessage(done ? L"Export is finished" : L"Export is failed");
+}
+
+void CVelmoraDoc::ExportVideo() {
+    std::shared_ptr<CBaseObject> exported = GetRoot();
+    if (!exported)
+        return;
+    CVideoExportChoice choice;
+    if (!GetDialogService().AskVideoExport(exported, choice))
+        return;
+    std::shared_ptr<IExportService> service = GetExportService();
+    if (!service)
+        return;
+    bool done = false;
+    {
+        CBusyCursor busy;
+        done = service->ExportVideo(exported, choice);
+    }
+    GetMessageService().ShowMessage(done ? L"Export is finished" : L"Export is failed");
+}
+
+void CVelmoraDoc::UpdatePresetCombo(CCmdUI& update) {
+    update.Enable(true);
+    if (update.IsDroppedDown())
+        return;
+    CDCMImageObject* image = GetCurrentDicomImage();
+    if (!image) {
+        update.Enable(false);
+        return;
+    }
+    if (image->IsDefaultWindow()) {
+        update.SetComboSelection(0);
+        return;
+    }
+    auto settings = GetSettings();
+    double center = 0;
+    double width = 0;
+    image->GetWindow(center, width);
+    const int found = settings ? settings->GetPresets().FindPreset(center, width) : -1;
+    // Items 0 and 1 are "Default" and "Auto"; preset n follows at 2 + n.
+    update.SetComboSelection(found < 0 ? CCmdUI::kComboNone : 2 + found);
+}
+
+bool CVelmoraDoc::OnCmdMsg(unsigned id, CCmdUI* update) {
+    if (update) {
+        bool enabled = false;
+        if (selection->OnUpdateCommand(id, enabled)) {
+            update->Enable(enabled);
+            return true;
+        }
+    } else if (selection->OnCommand(id)) {
+        return true;
+    }
+    return commands.OnCmdMsg(id, update);
+}
+
+void CVelmoraDoc::BuildCommandTable() {
+    auto ifImage = [this](CCmdUI& update) { update.Enable(GetCurrentImage() != nullptr); };
+    auto ifDicom = [this](CCmdUI& update) { update.Enable(GetCurrentDicomImage() != nullptr); };
+
+    // File.
+    commands.Add(ID_FILE_SAVE, [this](unsigned) {
+        // Only a document opened from the current image's own file is written over in place; a
+        // folder, a DICOMDIR or another image's file asks for a name instead of being replaced by
+        // one image.
+        CImageObject* image = GetCurrentImage();
+        const bool inPlace = !pathName.empty() && image && image->GetFilePath() == pathName;
+        DoSave(inPlace ? pathName : std::wstring(), true);
+    });
+    commands.Add(ID_FILE_SAVE_AS, [this](unsigned) { DoSave(std::wstring(), true); });
+
+    // Orientation: only a change that happened is announced and marks the document.
+    auto orientation = [this](bool markModified, auto operation) {
+        return [this, markModified, operation](unsigned) {
+            CImageObject* image = GetCurrentImage();
+            if (!image || !operation(*image))
+                return;
+            NotifyAll(NOTIFY_IMAGE);
+            if (markModified)
+                SetModifiedFlag(true);
+        };
+    };
+    commands.Add(ID_FLIP_HORIZONTAL, orientation(true, [](CImageObject& image) { return image.Flip(true); }),
+                 ifImage);
+    commands.Add(ID_FLIP_VERTICAL, orientation(true, [](CImageObject& image) { return image.Flip(false); }),
+                 ifImage);
+    commands.Add(ID_ROTATE_LEFT, orientation(true, [](CImageObject& image) { return image.Rotate90(true); }),
+                 ifImage);
+    commands.Add(ID_ROTATE_RIGHT,
+                 orientation(true, [](CImageObject& image) { return image.Rotate90(false); }), ifImage);
+    commands.Add(ID_RESTORE_ORIENTATION,
+                 orientation(false, [](CImageObject& image) { return image.RestoreOrientation(); }), ifImage);
+    commands.Add(
+        ID_INVERSE, [this](unsigned) { ImageCommand([](CImageObject& image) { image.Invert(); }); }, ifImage);
+
+    // Window and level.
+    commands.Add(
+        ID_WINDOW_EDIT,
+        [this](unsigned) {
+            CDCMImageObject* image = GetCurrentDicomImage();
+            if (!image)
+                return;
+            double center = 0;
+            double width = 0;
+            image->GetWindow(center, width);
+            if (!GetDialogService().EditWindowing(center, width))
+                return;
+            image->SetWindow(center, width);
+            NotifyAll(NOTIFY_WINDOWLEVEL);
+            SetModifiedFlag(true);
+        },
+        ifDicom);
+    auto windowCommand = [this](auto operation) {
+        return [this, operation](unsigned) {
+            CDCMImageObject* image = GetCurrentDicomImage();
+            if (!image)
+                return;
+            operation(*image);
+            NotifyAll(NOTIFY_WINDOWLEVEL);
+            SetModifiedFlag(true);
+        };
+    };
+    commands.Add(ID_WINDOW_DEFAULT, windowCommand([](CDCMImageObject& image) { image.ApplyDefaultWindow(); }),
+                 ifDicom);
+    commands.Add(ID_WINDOW_AUTO, windowCommand([](CDCMImageObject& image) { image.ApplyAutoWindow(); }),
+                 ifDicom);
+    commands.AddRange(
+        ID_PRESET_FIRST, ID_PRESET_LAST, [this](unsigned id) { ApplyPreset(id - ID_PRESET_FIRST); }, ifDicom);
+    commands.Add(
+        ID_SAVE_PRESET,
+        [this](unsigned) {
+            CDCMImageObject* image = GetCurrentDicomImage();
+            auto settings = GetSettings();
+            if (!image || !settings)
+                return;
+            std::wstring name;
+            double center = 0;
+            double width = 0;
+            image->GetWindow(center, width);
+            if (GetDialogService().SavePreset(name, center, width))
+                settings->GetPresets().AddPreset(name, center, width);
+        },
+        ifDicom);
+    commands.AddUpdate(ID_PRESET_COMBO, [this](CCmdUI& update) { UpdatePresetCombo(update); });
+
+    // Filters.
+    auto filter = [this](auto operation) { return [this, operation](unsigned) { ImageCommand(operation); }; };
+    auto convolve = [this](std::vector<float> kernel, int rows, int columns) {
+        return [this, kernel, rows, columns](unsigned) {
+            ImageCommand([&](CImageObject& image) { image.Convolve(kernel, rows, columns); });
+        };
+    };
+    const float ninth = 0.1111f;
+    commands.Add(ID_BLUR, filter([](CImageObject& image) { image.Smooth(1.0f); }), ifImage);
+    commands.Add(ID_BLUR_MORE, filter([](CImageObject& image) { image.Smooth(2.0f); }), ifImage);
+    commands.Add(ID_AVERAGE, convolve(std::vector<float>(9, ninth), 3, 3), ifImage);
+    commands.Add(ID_MOTION_BLUR, convolve(std::vector<float>(9, ninth), 1, 9), ifImage);
+    commands.Add(ID_GAUSSIAN_BLUR, convolve(Kernel3(0.0113f, 0.0838f, 0.6193f), 3, 3), ifImage);
+    commands.Add(ID_SHARPEN, convolve(Kernel3(-0.08335f, -0.33335f, 2.16665f), 3, 3), ifImage);
+    commands.Add(ID_UNSHARP_MASK, convolve(Kernel3(-0.1667f, -0.6667f, 4.3333f), 3, 3), ifImage);
+    commands.Add(ID_CANNY, filter([](CImageObject& image) { image.DetectEdges(0, 1); }), ifImage);
+    commands.Add(ID_EDGE_SOBEL, filter([](CImageObject& image) { image.DetectEdges(2, 1); }), ifImage);
+    commands.Add(ID_LAPLACIAN, filter([](CImageObject& image) { image.DetectEdges(3, 1); }), ifImage);
+    commands.Add(
+        ID_DILATION, [this](unsigned) { Morphology(L"Dilation", 2); }, ifImage);
+    commands.Add(
+        ID_OPENING, [this](unsigned) { Morphology(L"Opening", 0); }, ifImage);
+    commands.Add(
+        ID_EROSION, [this](unsigned) { Morphology(L"Erosion", 3); }, ifImage);
+    commands.Add(
+        ID_CLOSING, [this](unsigned) { Morphology(L"Closing", 1); }, ifImage);
+    commands.Add(
+        ID_MORPH_EDGE, [this](unsigned) { Morphology(L"Gradient", 4); }, ifImage);
+
+    commands.Add(
+        ID_IMAGE_SIZE,
+        [this](unsigned) {
+            CImageObject* image = GetCurrentImage();
+            if (!image)
+                return;
+            int width = static_cast<int>(image->GetWidth());
+            int height = static_cast<int>(image->GetHeight());
+            if (!GetDialogService().AskImageSize(width, height) || width < 0 || height < 0)
+                return;
+            image->Resize(static_cast<unsigned>(width), static_cast<unsigned>(height));
+            NotifyAll(NOTIFY_IMAGE);
+            SetModifiedFlag(true);
+            UpdateImageSizeText();
+        },
+        ifImage);
+    commands.Add(
+        ID_DICOM_TAGS,
+        [this](unsigned) {
+            if (CDCMImageObject* image = GetCurrentDicomImage())
+                GetDialogService().ShowTags(*image);
+        },
+        ifDicom);
+
+    // Navigation.
+    commands.Add(
+        ID_PREVIOUS_PLANE, [this](unsigned) { PreviousPlane(true); },
+        [this](CCmdUI& update) {
+            CDCMImageObject* image = GetCurrentDicomImage();
+            update.Enable(image && image->GetCurrentFrame() != 0);
+        });
+    commands.Add(
+        ID_NEXT_PLANE, [this](unsigned) { NextPlane(true); },
+        [this](CCmdUI& update) {
+            CDCMImageObject* image = GetCurrentDicomImage();
+            // Unsigned on purpose: an image that reports no frames keeps the command enabled.
+            update.Enable(image && static_cast<unsigned>(image->GetCurrentFrame()) <
+                                       static_cast<unsigned>(image->GetFrameCount() - 1));
+        });
+    commands.Add(ID_NEXT_IMAGE, [this](unsigned) { NextImage(true, CDicomContainer::SCOPE_ALL); });
+    commands.Add(ID_PREVIOUS_IMAGE, [this](unsigned) { PreviousImage(true, CDicomContainer::SCOPE_ALL); });
+
+    // Export.
+    commands.Add(
+        ID_COPY_IMAGE, [this](unsigned) { CopyImageToClipboard(); }, ifImage);
+    commands.Add(
+        ID_EXPORT_CLIPBOARD,
+        [this](unsigned) {
+            if (!GetCurrentImage())
+                return;
+            GetMessageService().ShowMessage(CopyImageToClipboard()
+                                                ? L"Image is exported to clipboard"
+                                                : L"There is a problem. Image isn't exported to clipboard");
+        },
+        ifImage);
+    commands.Add(ID_EXPORT_PICTURE, [this](unsigned) { ExportPictures(); });
+    commands.Add(ID_EXPORT_VIDEO, [this](unsigned) { ExportVideo(); });
+
+    // Annotations.
+    commands.Add(
+        ID_SHOW_ANNOTATIONS,
+        [this](unsigned) {
+            CImageObject* image = GetCurrentImage();
+            if (!image)
+                return;
+            image->SetAnnotationsVisible(!image->AreAnnotationsVisible());
+            NotifyAll(NOTIFY_ANNOTATIONS);
+        },
+        [this](CCmdUI& update) {
+            CImageObject* image = GetCurrentImage();
+            update.Enable(image != nullptr);
+            update.SetCheck(image && image->AreAnnotationsVisible());
+        });
+    commands.Add(ID_DELETE_ALL_ANNOTATIONS, [this](unsigned) {
+        CImageObject* image = GetCurrentImage();
+        if (!image)
+            return;
+        // A deleted annotation still held elsewhere must not measure through this image.
+        for (auto& annotation : image->GetAnnotations()) {
+            if (annotation && annotation->GetImage() == image)
+                annotation->SetImage(nullptr);
+        }
+        image->DeleteAllAnnotations();
+        selection->Clear(CSelection::SELECT_NOTIFY);
+        NotifyAll(NOTIFY_ANNOTATIONS);
+    });
+
+    // Options.
+    commands.Add(ID_PREFERENCES,
+                 [this](unsigned) { GetDialogService().ShowOptions(IDialogService::kPageGeneral, this); });
+    commands.Add(ID_OPTIONS_MEASURE,
+                 [this](unsigned) { GetDialogService().ShowOptions(IDialogService::kPageMeasure, this); });
+
+    // Status-bar panes.
+    commands.AddUpdate(ID_PANE_IMAGE_SIZE, [this](CCmdUI& update) {
+        update.Enable(true);
+        update.SetText(imageSizeText);
+    });
+    commands.AddUpdate(ID_PANE_PLANE, [this](CCmdUI& update) {
+        update.Enable(true);
+        update.SetText(GetPlaneText());
+    });
+}

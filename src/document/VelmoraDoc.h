@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "document/CommandTable.h"
+#include "document/CommandTarget.h"
+#include "model/Observer.h"
+#include "view/SelectionHost.h"
+
+class CAnnotationObject;
+class CBaseObject;
+class CCommonImageObject;
+class CDCMImageObject;
+class CDicomContainer;
+class CImageObject;
+class CSelection;
+
+// The document of one opened path: owns the loaded hierarchy (or lone picture), knows the current
+// object, steps through images and frames, carries the image commands and tells its observers (the
+// views and the browser pane) what changed. Every notification is sent with no sender.
+class CVelmoraDoc : public CSObserver, public ISelectionHost, public ICommandTarget {
+public:
+    // The document template's description: title, document name, extension and file type.
+    static const wchar_t* const kTemplateString;
+
+    CVelmoraDoc();
+    // Detaches every observer (each is told it has no subject any more) before anything is released.
+    ~CVelmoraDoc() override;
+    CVelmoraDoc(const CVelmoraDoc&) = delete;
+    CVelmoraDoc& operator=(const CVelmoraDoc&) = delete;
+
+    // Life cycle.
+    bool OnNewDocument() { return true; }
+    // Replaces the root with what the import service returns for `path` (a file, a DICOMDIR, or a
+    // folder ending with a separator), makes its first image current and sends NOTIFY_LOADED. False
+    // when nothing could be opened; the import service has told the user.
+    bool OnOpenDocument(const std::wstring& path);
+    // Writes the current image as a DICOM file; clears the modified flag on success, otherwise shows
+    // "Couldn't save the file".
+    bool OnSaveDocument(const std::wstring& path);
+    // Saves under `path`, or asks for a name when it is empty. With `replace` the name becomes the
+    // document's path. A failed save to an asked-for name deletes the partly written file.
+    bool DoSave(const std::wstring& path, bool replace);
+    bool IsModified() const { return modified; }
+    void SetModifiedFlag(bool value = true) { modified = value; }
+    const std::wstring& GetPathName() const { return pathName; }
+    void SetPathName(const std::wstring& path) { pathName = path; }
+    const std::wstring& GetTitle() const { return title; }
+    void SetTitle(const std::wstring& value) { title = value; }
+
+    // The current object: an image or whatever hierarchy node the browser pane handed over.
+    CBaseObject* GetCurrentObject() const override { return currentObject; }
+    // The current object when it is an image (kind 1 or 2), a DICOM image (1), a picture (2).
+    CImageObject* GetCurrentImage() const;
+    CDCMImageObject* GetCurrentDicomImage() const;
+    CCommonImageObject* GetCurrentPictureImage() const;
+    // Loads an image, makes the object current, applies the window its series remembers, updates
+    // the image-size text and empties the selection (NOTIFY_CURRENT). Sends no NOTIFY_IMAGE.
+    // The object must belong to the tree of the root (or be null).
+    void SetCurrentObject(CBaseObject* object);
+    // A new reference to the root; empty when nothing was loaded.
+    std::shared_ptr<CBaseObject> GetRoot() const { return root; }
+    // The root when it is a hierarchy, else null.
+    CDicomContainer* GetContainer() const;
+
+    // The annotation selection of this document.
+    CSelection& GetSelection() { return *selection; }
+    std::shared_ptr<CSelection> GetSelectionPtr() const { return selection; }
+    // The observer list (this document); the selection notifies through it.
+    ISObserver* GetSubject() override { return this; }
+    // Notify with no sender, so every observer hears it.
+    void NotifyAll(unsigned code, void* param = nullptr) { Notify(nullptr, code, param); }
+
+    // Frame stepping on the current DICOM image; NOTIFY_IMAGE (null parameter) when it moved.
+    bool NextPlane(bool wrap);
+    bool PreviousPlane(bool wrap);
+    void SetPlane(int index);
+    // Image stepping through the hierarchy; scope 1 series, 2 study, 3 patient, 4 all. NOTIFY_IMAGE
+    // with the new image as parameter. False (and nothing changed) without a hierarchy or a next
+    // image.
+    bool NextImage(bool wrap, int scope);
+    bool PreviousImage(bool wrap, int scope);
+
+    // Animation driven by the view's timer; AnimationStep returns false when it should stop.
+    void StartAnimation();
+    void StopAnimation();
+    bool AnimationStep(bool reverse);
+    bool IsAnimationRunning() const { return animationRunning; }
+
+    // Hands a finished annotation to the current image (NOTIFY_ANNOTATIONS). False only for an
+    // empty pointer.
+    bool AddAnnotation(const std::shared_ptr<CAnnotationObject>& annotation);
+    // Recomputes the measurements of every loaded image's annotations after a new calibration.
+    void RefreshCalibration();
+
+    // The status-bar texts: "   WxH   " of the current image, " Plane: f/n " of a DICOM image.
+    void UpdateImageSizeText();
+    const std::wstring& GetImageSizeText() const { return imageSizeText; }
+    std::wstring GetPlaneText() const;
+
+    // Frame 0 of the current image onto the clipboard; false without an image, a bitmap or a
+    // clipboard.
+    bool CopyImageToClipboard();
+    // Applies preset `index` of the settings' preset list to the current DICOM image
+    // (NOTIFY_WINDOWLEVEL, modified). The combo box calls it for presets past the twentieth, whose
+    // command ids would collide with the commands after 32840. False when nothing was applied.
+    bool ApplyPreset(size_t index);
+
+    // Command routing: the selection first, then the document's own table.
+    bool OnCmdMsg(unsigned id, CCmdUI* update) override;
+
+private:
+    void BuildCommandTable();
+    // Runs an operation on the current image when there is one, then notifies and marks modified.
+    template <typename Operation>
+    void ImageCommand(Operation operation, unsigned code = NOTIFY_IMAGE, bool markModified = true);
+    void Morphology(const wchar_t* title, int kind);
+    void ExportPictures();
+    void ExportVideo();
+    void UpdatePresetCombo(CCmdUI& update);
+
+    // The platform document part.
+    std::wstring title;
+    std::wstring pathName;
+    bool modified = false;
+
+    std::wstring imageSizeText;
+    CBaseObject* currentObject = nullptr;
+    std::shared_ptr<CBaseObject> root;
+    bool animationRunning = false;
+    CBaseObject* savedObject = nullptr;
+    std::shared_ptr<CSelection> selection;
+    CCommandTable commands;
+};

@@ -1,0 +1,41 @@
+#include "DocumentTestSupport.h"
+
+#include <filesystem>
+
+#include <wx/image.h>
+
+#include "TestFolder.h"
+
+CSyntheticImageSpec SmallSpec(const std::string& seriesUid, int instance, unsigned columns, unsigned rows,
+                              unsigned frames) {
+    CSyntheticImageSpec spec;
+    spec.studyInstanceUid = "1.2.826.0.1.3680043.9.7777.1";
+    spec.seriesInstanceUid = seriesUid;
+    spec.instanceNumber = instance;
+    spec.columns = columns;
+    spec.rows = rows;
+    spec.frames = frames;
+    spec.bitsAllocated = 8;
+    spec.windowCenter = "100";
+    spec.windowWidth = "200";
+    return spec;
+}
+
+bool WriteDicomFiles(const CTestFolder& folder, const std::vector<CDicomFixtureFile>& files) {
+    for (const auto& file : files) {
+        const std::filesystem::path path = folder.File(file.name);
+        std::error_code ignored;
+        std::filesystem::create_directories(path.parent_path(), ignored);
+        if (!WriteSyntheticImage(file.spec, path.string()))
+            return false;
+    }
+    return true;
+}
+
+bool WritePicture(const std::string& path, int width, int height) {
+    wxImage picture(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.SetRGB(x, y, static_cast<unsigned char>(x * 10), static_cast<unsigned char>(y * 10), 50);
+    return picture.SaveFile(wxString::FromUTF8(path.c_str()), wxBITMAP_TYPE_PNG);
+}
