@@ -1,0 +1,36 @@
+#include "view/FrameState.h"
+
+#include "imaging/DCMImageObject.h"
+#include "model/Observer.h"
+#include "view/Tool.h"
+
+CFrameState* CFrameState::GetInstance() {
+    static CFrameState instance;
+    return &instance;
+}
+
+void CFrameState::OnLButtonDown(CTool& tool, unsigned, const Point& point) {
+    BeginRelativeDrag(tool, point, lastPoint);
+}
+
+void CFrameState::OnMouseMove(CTool& tool, unsigned, const Point& point) {
+    if (tool.GetStep() != 1)
+        return;
+    const Point windowPoint = ToWindow(tool, point);
+    float dx = 0, dy = 0;
+    PixelDelta(lastPoint, windowPoint, dx, dy);
+    lastPoint = windowPoint;
+    CDCMImageObject* image = tool.GetCurrentDicomImage();
+    if (!image)
+        return;
+    // A movement without a vertical component steps back.
+    if (dy < 0)
+        image->NextFrame(false);
+    else
+        image->PrevFrame(false);
+    tool.Notify(NOTIFY_WINDOWLEVEL);
+}
+
+CursorId CFrameState::QueryCursor(CTool&, const Point&, unsigned) {
+    return CURSOR_FRAME;
+}

@@ -1,0 +1,33 @@
+#include "view/HandState.h"
+
+#include "view/Tool.h"
+#include "view/ViewHost.h"
+#include "view/ViewMapping.h"
+
+CHandState* CHandState::GetInstance() {
+    static CHandState instance;
+    return &instance;
+}
+
+void CHandState::OnLButtonDown(CTool& tool, unsigned, const Point& point) {
+    BeginRelativeDrag(tool, point, lastPoint);
+    if (IViewHost* view = tool.GetView())
+        view->SetCursor(CURSOR_GRAB);
+}
+
+void CHandState::OnMouseMove(CTool& tool, unsigned, const Point& point) {
+    IViewHost* view = tool.GetView();
+    if (tool.GetStep() != 1 || !view)
+        return;
+    const Point windowPoint = ToWindow(tool, point);
+    float dx = 0, dy = 0;
+    PixelDelta(lastPoint, windowPoint, dx, dy);
+    CViewMapping& mapping = view->GetMapping();
+    mapping.ScrollHorzTo(static_cast<int>(view->GetScrollPos(true) + dx));
+    mapping.ScrollVertTo(static_cast<int>(view->GetScrollPos(false) + dy));
+    lastPoint = windowPoint;
+}
+
+CursorId CHandState::QueryCursor(CTool&, const Point&, unsigned) {
+    return CURSOR_HAND;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "view/ToolState.h"
+
+// Zoom by mouse: every movement with a vertical component changes the zoom by 0.1, up zooming in.
+class CZoomState : public CToolState {
+public:
+    static CZoomState* GetInstance();
+
+    void OnLButtonDown(CTool& tool, unsigned flags, const Point& point) override;
+    void OnMouseMove(CTool& tool, unsigned flags, const Point& point) override;
+    CursorId QueryCursor(CTool& tool, const Point& point, unsigned message) override;
+
+private:
+    CZoomState() = default;
+    Point lastPoint; // window coordinates
+};
