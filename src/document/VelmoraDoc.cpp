@@ -393,17 +393,8 @@ void CVelmoraDoc::ExportPictures() {
     if (!exported)
         return;
     CPictureExportChoice choice;
-    if (!GetDialogService().AskPictureExport(exported, choice))
-        return;
-    std::shared_ptr<IExportService> service = GetExportService();
-    if (!service)
-        return;
-    bool done = false;
-    {
-        CBusyCursor busy;
-        done = service->ExportPictures(exported, choice);
-    }
-    GetMessageService().ShowMessage(done ? L"Export is finished" : L"Export is failed");
+    if (GetDialogService().AskPictureExport(exported, choice))
+        RunExport([&](IExportService& service) { return service.ExportPictures(exported, choice); });
 }
 
 void CVelmoraDoc::ExportVideo() {
@@ -411,15 +402,18 @@ void CVelmoraDoc::ExportVideo() {
     if (!exported)
         return;
     CVideoExportChoice choice;
-    if (!GetDialogService().AskVideoExport(exported, choice))
-        return;
+    if (GetDialogService().AskVideoExport(exported, choice))
+        RunExport([&](IExportService& service) { return service.ExportVideo(exported, choice); });
+}
+
+void CVelmoraDoc::RunExport(const std::function<bool(IExportService&)>& write) {
     std::shared_ptr<IExportService> service = GetExportService();
     if (!service)
         return;
     bool done = false;
     {
         CBusyCursor busy;
-        done = service->ExportVideo(exported, choice);
+        done = write(*service);
     }
     GetMessageService().ShowMessage(done ? L"Export is finished" : L"Export is failed");
 }

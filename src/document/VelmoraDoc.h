@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@ class CDCMImageObject;
 class CDicomContainer;
 class CImageObject;
 class CSelection;
+class IExportService;
 
 // The document of one opened path: owns the loaded hierarchy (or lone picture), knows the current
 // object, steps through images and frames, carries the image commands and tells its observers (the
@@ -119,6 +121,8 @@ private:
     void Morphology(const wchar_t* title, int kind);
     void ExportPictures();
     void ExportVideo();
+    // Writes through the export service under a busy cursor and tells the user how it went.
+    void RunExport(const std::function<bool(IExportService&)>& write);
     void UpdatePresetCombo(CCmdUI& update);
 
     // The platform document part.

@@ -14,12 +14,9 @@ void CFrameState::OnLButtonDown(CTool& tool, unsigned, const Point& point) {
 }
 
 void CFrameState::OnMouseMove(CTool& tool, unsigned, const Point& point) {
-    if (tool.GetStep() != 1)
-        return;
-    const Point windowPoint = ToWindow(tool, point);
     float dx = 0, dy = 0;
-    PixelDelta(lastPoint, windowPoint, dx, dy);
-    lastPoint = windowPoint;
+    if (!DragStep(tool, point, lastPoint, dx, dy))
+        return;
     CDCMImageObject* image = tool.GetCurrentDicomImage();
     if (!image)
         return;

@@ -17,15 +17,12 @@ void CHandState::OnLButtonDown(CTool& tool, unsigned, const Point& point) {
 
 void CHandState::OnMouseMove(CTool& tool, unsigned, const Point& point) {
     IViewHost* view = tool.GetView();
-    if (tool.GetStep() != 1 || !view)
-        return;
-    const Point windowPoint = ToWindow(tool, point);
     float dx = 0, dy = 0;
-    PixelDelta(lastPoint, windowPoint, dx, dy);
+    if (!view || !DragStep(tool, point, lastPoint, dx, dy))
+        return;
     CViewMapping& mapping = view->GetMapping();
     mapping.ScrollHorzTo(static_cast<int>(view->GetScrollPos(true) + dx));
     mapping.ScrollVertTo(static_cast<int>(view->GetScrollPos(false) + dy));
-    lastPoint = windowPoint;
 }
 
 CursorId CHandState::QueryCursor(CTool&, const Point&, unsigned) {

@@ -73,3 +73,12 @@ void CToolState::PixelDelta(const Point& lastPoint, const Point& windowPoint, fl
     dx = std::ceil(lastPoint.x - windowPoint.x);
     dy = std::ceil(lastPoint.y - windowPoint.y);
 }
+
+bool CToolState::DragStep(CTool& tool, const Point& imagePoint, Point& lastPoint, float& dx, float& dy) {
+    if (tool.GetStep() != 1)
+        return false;
+    const Point windowPoint = ToWindow(tool, imagePoint);
+    PixelDelta(lastPoint, windowPoint, dx, dy);
+    lastPoint = windowPoint;
+    return true;
+}

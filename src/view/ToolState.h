@@ -51,4 +51,7 @@ protected:
     // Whole-pixel differences lastPoint - window point, rounded up; moving right or down gives
     // negative values.
     static void PixelDelta(const Point& lastPoint, const Point& windowPoint, float& dx, float& dy);
+    // One movement of a relative drag: false outside the drag; otherwise the pixel differences
+    // since the last point, which becomes the mouse's window point.
+    static bool DragStep(CTool& tool, const Point& imagePoint, Point& lastPoint, float& dx, float& dy);
 };
