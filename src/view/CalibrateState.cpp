@@ -13,11 +13,6 @@ CCalibrateState* CCalibrateState::GetInstance() {
     return &instance;
 }
 
-void CCalibrateState::Leave(CTool& tool, CToolState*) {
-    if (owner == &tool)
-        Drop();
-}
-
 void CCalibrateState::OnLButtonDown(CTool& tool, unsigned, const Point& point) {
     tool.Capture();
     tool.SetStep(1);
@@ -29,22 +24,13 @@ void CCalibrateState::OnLButtonDown(CTool& tool, unsigned, const Point& point) {
     tool.Invalidate();
 }
 
-void CCalibrateState::OnMouseMove(CTool& tool, unsigned, const Point& point) {
-    if (tool.GetStep() != 1 || !held || owner != &tool)
-        return;
-    const CBounds bounds = held->GetBounds();
-    held->SetBounds(bounds.left, bounds.top, point.x - bounds.left, point.y - bounds.top);
-    held->UpdateMeasurement();
-    tool.Invalidate();
-}
-
 void CCalibrateState::OnLButtonUp(CTool& tool, unsigned, const Point&) {
     if (tool.GetStep() != 1)
         return;
     tool.SetStep(0);
     tool.ReleaseCapture();
     // The length as measured at the last movement of the drag, in image pixels.
-    const bool own = held && owner == &tool;
+    const bool own = HeldBy(tool);
     const float length = own ? held->GetMeasure() : 0;
     if (own && CanCalibrate(length)) {
         float distance = length;
@@ -60,14 +46,4 @@ void CCalibrateState::OnLButtonUp(CTool& tool, unsigned, const Point&) {
     Drop();
     tool.SelectMode(CSelectState::GetInstance(), TOOL_SELECT);
     tool.Invalidate();
-}
-
-void CCalibrateState::Draw(CTool& tool, std::shared_ptr<CGraphics> graphics) {
-    if (held && owner == &tool)
-        held->Draw(graphics);
-}
-
-void CCalibrateState::Drop() {
-    held.reset();
-    owner = nullptr;
 }

@@ -11,11 +11,6 @@ CCreateState* CCreateState::GetInstance() {
     return &instance;
 }
 
-void CCreateState::Leave(CTool& tool, CToolState*) {
-    if (owner == &tool)
-        Drop();
-}
-
 void CCreateState::OnLButtonDown(CTool& tool, unsigned, const Point& point) {
     tool.Capture();
     tool.SetStep(1);
@@ -33,35 +28,15 @@ void CCreateState::OnLButtonDown(CTool& tool, unsigned, const Point& point) {
     tool.Invalidate();
 }
 
-void CCreateState::OnMouseMove(CTool& tool, unsigned, const Point& point) {
-    if (tool.GetStep() != 1 || !held || owner != &tool)
-        return;
-    // The press point stays (left, top); the bounds are not normalised.
-    const CBounds bounds = held->GetBounds();
-    held->SetBounds(bounds.left, bounds.top, point.x - bounds.left, point.y - bounds.top);
-    held->UpdateMeasurement();
-    tool.Invalidate();
-}
-
 void CCreateState::OnLButtonUp(CTool& tool, unsigned, const Point&) {
     if (tool.GetStep() != 1)
         return;
     tool.SetStep(0);
     tool.ReleaseCapture();
-    if (held && owner == &tool) {
+    if (HeldBy(tool)) {
         if (CSelection* selection = tool.GetSelection())
             selection->Select(held, CSelection::SELECT_NOTIFY | CSelection::SELECT_REPLACE);
     }
     Drop();
     tool.SelectMode(CSelectState::GetInstance(), TOOL_SELECT);
-}
-
-void CCreateState::Draw(CTool& tool, std::shared_ptr<CGraphics> graphics) {
-    if (held && owner == &tool)
-        held->Draw(graphics);
-}
-
-void CCreateState::Drop() {
-    held.reset();
-    owner = nullptr;
 }
