@@ -1,5 +1,7 @@
 #include "CliCommand.h"
 
+#include "util/Utf8.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -31,4 +33,15 @@ double CliParseDouble(const std::string& text, const std::string& option) {
     if (text.empty() || *end != '\0' || errno == ERANGE)
         throw CUsageError(option + " takes a number, not '" + text + "'");
     return value;
+}
+
+std::string CliPrintable(const std::wstring& text) {
+    std::wstring clean = text;
+    for (auto& c : clean) {
+        if (c == L'\t' || c == L'\n' || c == L'\r' || c == L'\f' || c == L'\v')
+            c = L' ';
+        else if (c < 0x20 || (c >= 0x7f && c < 0xa0))
+            c = L'?';
+    }
+    return WideToUtf8(clean);
 }

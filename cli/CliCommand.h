@@ -18,6 +18,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Text from a file as one printable UTF-8 line: line breaks and tabs become spaces and other
+// control characters '?', so a value cannot split its line or drive the terminal.
+std::string CliPrintable(const std::wstring& text);
+
 // Prints "velmora-cli: MESSAGE" on standard error and returns 1.
 int CliFail(const std::string& message);
 

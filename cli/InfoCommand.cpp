@@ -11,22 +11,9 @@
 
 namespace {
 
-// Labels come from the files: a line break in one would split a node over two lines, and other
-// controls would drive the terminal, so breaks and tabs print as spaces and other controls as '?'.
-std::string Printable(const std::wstring& text) {
-    std::wstring clean = text;
-    for (auto& c : clean) {
-        if (c == L'\t' || c == L'\n' || c == L'\r' || c == L'\f' || c == L'\v')
-            c = L' ';
-        else if (c < 0x20 || (c >= 0x7f && c < 0xa0))
-            c = L'?';
-    }
-    return WideToUtf8(clean);
-}
-
 void AddLine(std::string& out, int depth, const CBaseObject* node) {
     out.append(static_cast<size_t>(depth) * 2, ' ');
-    out += Printable(GetNodeLabel(node));
+    out += CliPrintable(GetNodeLabel(node));
     out += '\n';
 }
 
@@ -77,7 +64,7 @@ int RunInfo(const std::vector<std::string>& args) {
         container.SortPatients(ascending);
         out = DescribeTree(container);
     } else {
-        out = Printable(root->GetName()) + "\n";
+        out = CliPrintable(root->GetName()) + "\n";
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
     if (std::fflush(stdout) != 0)

@@ -9,23 +9,6 @@
 #include "model/DicomTagRows.h"
 #include "util/Utf8.h"
 
-namespace {
-
-// Values come from the file: control characters would break the one-row-per-line layout or drive the
-// terminal, so line breaks and tabs print as spaces and the other controls as '?'.
-std::string Printable(const std::wstring& text) {
-    std::wstring clean = text;
-    for (auto& c : clean) {
-        if (c == L'\t' || c == L'\n' || c == L'\r' || c == L'\f' || c == L'\v')
-            c = L' ';
-        else if (c < 0x20 || (c >= 0x7f && c < 0xa0))
-            c = L'?';
-    }
-    return WideToUtf8(clean);
-}
-
-} // namespace
-
 int RunTags(const std::vector<std::string>& args) {
     if (args.empty())
         throw CUsageError("needs a FILE");
@@ -43,13 +26,13 @@ int RunTags(const std::vector<std::string>& args) {
 
     std::string out;
     for (const auto& row : CDicomTagRows::Build(file.getDataset())) {
-        out += Printable(row.tag);
+        out += CliPrintable(row.tag);
         out += '\t';
-        out += Printable(row.description);
+        out += CliPrintable(row.description);
         out += '\t';
-        out += Printable(row.vr);
+        out += CliPrintable(row.vr);
         out += '\t';
-        out += Printable(row.value);
+        out += CliPrintable(row.value);
         out += '\n';
         if (out.size() > (1u << 16)) {
             std::fwrite(out.data(), 1, out.size(), stdout);
