@@ -126,6 +126,21 @@ public:
     std::wstring proposedPath;
 };
 
+// The dialog service with a calibration dialog that remembers the length it was opened with and
+// answers `entered` millimetres.
+class CFakeCalibrationDialog : public CFakeDialogService {
+public:
+    bool AskCalibrationLength(float& distance) override {
+        log.push_back(L"calibration");
+        shownDistance = distance;
+        if (ok)
+            distance = entered;
+        return ok;
+    }
+    float shownDistance = -1;
+    float entered = 0;
+};
+
 // A clipboard that keeps what it was given.
 class CFakeClipboard : public IClipboardService {
 public:

@@ -8,6 +8,7 @@
 
 #include "AnnotationTestSupport.h"
 #include "DocumentTestSupport.h"
+#include "FakeView.h"
 #include "TestFolder.h"
 #include "annotation/MAngleObject.h"
 #include "annotation/MCalibrateObject.h"
@@ -36,74 +37,6 @@
 #include "view/ZoomState.h"
 
 namespace {
-
-// The image view as the tool and the mapping see it: a client area, two scroll bars, and records
-// of repaints, captures and cursors.
-class CFakeView : public IViewHost, public IMappingHost {
-public:
-    explicit CFakeView(CVelmoraDoc* document) : document(document) {}
-
-    void GetClientSize(int& width, int& height) override {
-        width = clientWidth;
-        height = clientHeight;
-    }
-    bool GetObjectBounds(RectF& bounds) override {
-        CBaseObject* object = document ? document->GetCurrentObject() : nullptr;
-        if (!object)
-            return false;
-        const CBounds b = object->GetBounds();
-        bounds = RectF{b.left, b.top, b.right, b.bottom};
-        return true;
-    }
-    void SetScrollRange(bool, int, int) override {}
-    int GetScrollPos(bool horizontal) override { return horizontal ? positionX : positionY; }
-    void SetScrollPos(bool horizontal, int position) override {
-        (horizontal ? positionX : positionY) = position;
-    }
-    void ShowScrollBar(bool, bool) override {}
-    void ScrollWindow(int, int) override {}
-    void InvalidatePicture() override { ++invalidates; }
-    void ShowZoom(float) override {}
-
-    CViewMapping& GetMapping() override { return mapping; }
-    void Invalidate() override { ++invalidates; }
-    void CaptureMouse() override {
-        EXPECT_FALSE(captured) << "captured twice";
-        captured = true;
-        ++captures;
-    }
-    void ReleaseMouse() override {
-        EXPECT_TRUE(captured) << "released without a capture";
-        captured = false;
-    }
-    void SetCursor(CursorId cursor) override { cursors.push_back(cursor); }
-    CVelmoraDoc* GetDocument() override { return document; }
-
-    CVelmoraDoc* document;
-    CViewMapping mapping{*this};
-    int clientWidth = 64;
-    int clientHeight = 64;
-    int positionX = 0;
-    int positionY = 0;
-    int invalidates = 0;
-    int captures = 0;
-    bool captured = false;
-    std::vector<CursorId> cursors;
-};
-
-// The calibration dialog answered by the test: it remembers the length it was opened with.
-class CCalibrationDialog : public CFakeDialogService {
-public:
-    bool AskCalibrationLength(float& distance) override {
-        log.push_back(L"calibration");
-        shownDistance = distance;
-        if (ok)
-            distance = entered;
-        return ok;
-    }
-    float shownDistance = -1;
-    float entered = 0;
-};
 
 // A loaded 64 x 64 DICOM image in a document, a view showing it 1:1 (window point = image point
 // unless a test changes the mapping) and a tool bound to the view. Mouse helpers take window
@@ -605,7 +538,7 @@ TEST_F(Tool, CalibrationLineSetsTheFactorFromTheDialog) {
     auto distance = Annotations()[0];
     ASSERT_NEAR(distance->GetMeasure(), 40, 1e-4f);
 
-    CCalibrationDialog dialog;
+    CFakeCalibrationDialog dialog;
     dialog.entered = 50; // millimetres for a line of 200 pixels: 0.25 mm per pixel
     tool.SelectMode(TOOL_CALIBRATION);
     Down(0, 30);
@@ -636,7 +569,7 @@ TEST_F(Tool, CalibrationLineSetsTheFactorFromTheDialog) {
 
 TEST_F(Tool, ZeroLengthCalibrationLineShowsNoDialog) {
     Open();
-    CCalibrationDialog dialog;
+    CFakeCalibrationDialog dialog;
     dialog.entered = 50;
     tool.SelectMode(TOOL_CALIBRATION);
     // A click, and a drag that comes back to its start.
