@@ -36,6 +36,13 @@ const wchar_t kAnnotColor[] = L"annot_color";
 const wchar_t kAnnotHandleColor[] = L"annot_handle_color";
 const wchar_t kAnnotTextColor[] = L"annot_text_color";
 const wchar_t kOverlayColor[] = L"overlay_color";
+const wchar_t kUpdateHost[] = L"update_host";
+const wchar_t kUpdatePath[] = L"update_path";
+const wchar_t kUpdateTimeout[] = L"update_timeout";
+
+const wchar_t kDefaultUpdateHost[] = L"https://velmora.org";
+const wchar_t kDefaultUpdatePath[] = L"downloads/version.xml";
+const int kDefaultUpdateTimeout = 30000;
 
 const uint32_t kDefaultOverlayColor = 0xFFFFFF;
 
@@ -280,6 +287,32 @@ bool CVLSetting::IsShowDefaultViewerPrompt() {
 void CVLSetting::SetShowDefaultViewerPrompt(bool value) {
     showDefaultViewerPrompt = value;
     WriteBool(kDefaultViewerDlg, value);
+}
+
+std::wstring CVLSetting::GetUpdateHost() const {
+    return store->ReadString(kUpdateHost, kDefaultUpdateHost);
+}
+
+void CVLSetting::SetUpdateHost(const std::wstring& host) {
+    store->WriteString(kUpdateHost, host);
+}
+
+std::wstring CVLSetting::GetUpdatePath() const {
+    return store->ReadString(kUpdatePath, kDefaultUpdatePath);
+}
+
+void CVLSetting::SetUpdatePath(const std::wstring& path) {
+    store->WriteString(kUpdatePath, path);
+}
+
+int CVLSetting::GetUpdateTimeout() const {
+    const int value = store->ReadInt(kUpdateTimeout, kDefaultUpdateTimeout);
+    // A time-out of zero would mean no limit at all to the HTTP client.
+    return value > 0 ? value : kDefaultUpdateTimeout;
+}
+
+void CVLSetting::SetUpdateTimeout(int milliseconds) {
+    store->WriteInt(kUpdateTimeout, milliseconds);
 }
 
 std::wstring CVLSetting::GetOpenFolder() {

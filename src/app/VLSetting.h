@@ -75,6 +75,15 @@ public:
     bool IsShowDefaultViewerPrompt();
     void SetShowDefaultViewerPrompt(bool value);
 
+    // The product's web host ("https://velmora.org"), the update file's path on it
+    // ("downloads/version.xml") and the longest the update download may take in milliseconds.
+    std::wstring GetUpdateHost() const;
+    void SetUpdateHost(const std::wstring& host);
+    std::wstring GetUpdatePath() const;
+    void SetUpdatePath(const std::wstring& path);
+    int GetUpdateTimeout() const;
+    void SetUpdateTimeout(int milliseconds);
+
     // Default folders of the file dialogs; the user's documents folder until one is stored.
     std::wstring GetOpenFolder();
     std::wstring GetSaveFolder();

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CVLSetting;
+
+// Velmora's file type on a freedesktop desktop: a desktop entry (open, print) and a
+// shared-mime-info package giving ".dcm" and ".dcm30" the DICOM type under XDG_DATA_HOME, and the
+// user's default for that type in mimeapps.list under XDG_CONFIG_HOME.
+class CFileAssociations {
+public:
+    // Answers of the "make Velmora your default viewer" question.
+    enum Answer {
+        ANSWER_NOT_ASKED, // the question was not shown
+        ANSWER_YES,
+        ANSWER_NO,      // also closing the dialog
+        ANSWER_NOT_NOW, // never ask again
+    };
+    // Shows the question and returns the user's answer.
+    using Question = std::function<Answer()>;
+    // Runs a program with arguments (argv[0] is looked up in PATH, no shell); true on exit code 0.
+    using ToolRunner = std::function<bool(const std::vector<std::string>& argv)>;
+
+    static const wchar_t kMimeType[];      // "application/dicom"
+    static const wchar_t kDesktopFileId[]; // "velmora.desktop"
+
+    // Folders and executable default to XDG_DATA_HOME, XDG_CONFIG_HOME and the running program;
+    // settings to GetSettings(); tools to a runner that starts them when they exist.
+    CFileAssociations();
+
+    void SetDataFolder(const std::wstring& folder) { dataFolder = folder; }
+    void SetConfigFolder(const std::wstring& folder) { configFolder = folder; }
+    void SetExecutable(const std::wstring& path) { executable = path; }
+    void SetSettings(std::shared_ptr<CVLSetting> value) { settings = std::move(value); }
+    void SetToolRunner(ToolRunner runner) { runTool = std::move(runner); }
+
+    // Writes the mime package, then the desktop entry (each step only after the previous one
+    // succeeded), then refreshes the desktop's caches. False at the first failed write.
+    bool RegisterFileType();
+    // True when the user's default for the extension's type is Velmora (".dcm", ".dcm30").
+    bool IsDefaultViewer(const std::wstring& extension) const;
+    // Makes Velmora the user's default for the extension's type; failures are ignored.
+    void BindExtension(const std::wstring& extension, bool refresh);
+    // Removes Velmora as the user's default for the extension's type; failures are ignored.
+    void UnbindExtension(const std::wstring& extension, bool refresh);
+    // The start-up question: asked only when Velmora is not the default for both extensions,
+    // `ask` is set and the "DefaultViewerDlg" setting allows it. Returns the answer acted on.
+    Answer CheckDefaultViewer(bool ask, const Question& question);
+
+    // Files written (for the options and for tests).
+    std::wstring GetDesktopEntryPath() const;
+    std::wstring GetMimePackagePath() const;
+    std::wstring GetMimeAppsListPath() const;
+    // The text of the desktop entry and of the mime package.
+    std::wstring BuildDesktopEntry() const;
+    static std::wstring BuildMimePackage();
+    // One argument of a desktop entry's Exec line, quoted and escaped where needed.
+    static std::wstring QuoteExecArgument(const std::wstring& argument);
+
+private:
+    std::wstring MimeTypeOf(const std::wstring& extension) const;
+    void Refresh();
+    std::shared_ptr<CVLSetting> Settings() const;
+
+    std::wstring dataFolder;
+    std::wstring configFolder;
+    std::wstring executable;
+    std::shared_ptr<CVLSetting> settings;
+    ToolRunner runTool;
+};
