@@ -37,3 +37,5 @@ int RunSave(const std::vector<std::string>& args);
 int RunDemo(const std::vector<std::string>& args);
 int RunTags(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
+int RunExport(const std::vector<std::string>& args);
+int RunVideo(const std::vector<std::string>& args);

@@ -16,30 +16,37 @@ const CliCommand commands[] = {
     {"demo", "demo DIR                           write the synthetic demo study into DIR", RunDemo},
     {"tags", "tags FILE                          list the DICOM elements of FILE", RunTags},
     {"info", "info PATH [--descending]           list the patients, studies, series and images", RunInfo},
+    {"export",
+     "export PATH --out DIR [--format bmp|gif|jpg|png|tif] [--source image|series|study|patient|all] "
+     "[--frames] [--subfolders]  write the display pixels as picture files",
+     RunExport},
+    {"video",
+     "video PATH --out FILE.avi [--fps N] [--source image|series|study|patient|all] [--frames] "
+     "[--codec NAME]  write the display pixels as the frames of an AVI file (uncompressed by default)",
+     RunVideo},
 };
 
 void PrintUsage(FILE* out) {
     std::fprintf(out, "Usage: velmora-cli COMMAND [ARGS]\n\nCommands:\n");
     for (const auto& command : commands)
         std::fprintf(out, "  %s\n", command.synopsis);
-    std::fprintf(out,
-                 "\nOperations, applied in the order given:\n"
-                 "  --frame N                 the frame to write (from 0)\n"
-                 "  --window CENTER WIDTH     apply a window\n"
-                 "  --preset NAME             apply the window of a window-level preset (e.g. Brain)\n"
-                 "  --default-window          apply the window stored in the file\n"
-                 "  --auto-window             apply the minimum-maximum window\n"
-                 "  --invert                  invert the grey scale\n"
-                 "  --flip h|v                mirror left-right or top-bottom\n"
-                 "  --rotate left|right       turn a quarter anticlockwise or clockwise\n"
-                 "  --restore                 undo flips, turns, inversion and resizing\n"
-                 "  --resize WxH              scale to W by H pixels\n"
-                 "  --filter NAME             filter the first frame as shown (a multi-frame image\n"
-                 "                            keeps only that frame): average, blur, blur-more,\n"
-                 "                            motion-blur, gaussian-blur, sharpen, unsharp-mask,\n"
-                 "                            canny, sobel, laplacian, or dilation:N, erosion:N,\n"
-                 "                            opening:N, closing:N, gradient:N (N from 1 to 100)\n"
-                 "\nExit status: 0 success, 1 failure (message on standard error), 2 usage error.\n");
+    std::fprintf(out, "\nOperations, applied in the order given:\n"
+                      "  --frame N                 the frame to write (from 0)\n"
+                      "  --window CENTER WIDTH     apply a window\n"
+                      "  --preset NAME             apply the window of a window-level preset (e.g. Brain)\n"
+                      "  --default-window          apply the window stored in the file\n"
+                      "  --auto-window             apply the minimum-maximum window\n"
+                      "  --invert                  invert the grey scale\n"
+                      "  --flip h|v                mirror left-right or top-bottom\n"
+                      "  --rotate left|right       turn a quarter anticlockwise or clockwise\n"
+                      "  --restore                 undo flips, turns, inversion and resizing\n"
+                      "  --resize WxH              scale to W by H pixels\n"
+                      "  --filter NAME             filter the first frame as shown (a multi-frame image\n"
+                      "                            keeps only that frame): average, blur, blur-more,\n"
+                      "                            motion-blur, gaussian-blur, sharpen, unsharp-mask,\n"
+                      "                            canny, sobel, laplacian, or dilation:N, erosion:N,\n"
+                      "                            opening:N, closing:N, gradient:N (N from 1 to 100)\n"
+                      "\nExit status: 0 success, 1 failure (message on standard error), 2 usage error.\n");
 }
 
 } // namespace

@@ -1,0 +1,43 @@
+#include "ExportSupport.h"
+
+#include "CliCommand.h"
+#include "export/ExportImageManager.h"
+#include "model/DicomContainer.h"
+#include "model/VLImportFactory.h"
+#include "util/FileSystem.h"
+#include "util/PathUtils.h"
+#include "util/Utf8.h"
+
+namespace {
+
+CBaseObject* FirstImage(CDicomContainer& container) {
+    for (const auto& patient : container.GetPatients())
+        for (const auto& study : patient->GetStudies())
+            for (const auto& series : study->GetSeriesCollection())
+                if (series->GetImageCount() > 0)
+                    return series->GetImage(0, false);
+    return nullptr;
+}
+
+} // namespace
+
+std::shared_ptr<CBaseObject> OpenForExport(const std::string& path) {
+    std::wstring wide = Utf8ToWide(path);
+    if (DirectoryExists(wide))
+        wide = AddTrailingBackslash(wide);
+    std::shared_ptr<CBaseObject> root = GetImportFactory()->Open(wide);
+    if (root && root->GetKind() == KIND_CONTAINER) {
+        auto& container = static_cast<CDicomContainer&>(*root);
+        container.SortPatients(true);
+        container.SetCurrent(FirstImage(container));
+    }
+    return root;
+}
+
+int ParseExportSource(const std::string& word) {
+    static const char* const names[] = {"image", "series", "study", "patient", "all"};
+    for (int code = EXPORT_CURRENT_IMAGE; code <= EXPORT_ALL_PATIENTS; ++code)
+        if (word == names[code])
+            return code;
+    throw CUsageError("--source takes image, series, study, patient or all, not '" + word + "'");
+}

@@ -1,0 +1,273 @@
+#include "export/Avi.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <cwctype>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/log.h>
+#include <libswscale/swscale.h>
+}
+
+#include "util/MessageService.h"
+#include "util/Utf8.h"
+
+namespace {
+
+// Frames larger than this are refused rather than risking overflowing sizes.
+constexpr int kMaxSide = 32768;
+
+std::wstring Upper(std::wstring text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return std::towupper(c); });
+    return text;
+}
+
+bool IsUncompressed(const std::wstring& codec) {
+    const std::wstring name = Upper(codec);
+    return name.empty() || name == L"DIB";
+}
+
+// The FFmpeg encoder for a codec name or four-character code; empty when there is none.
+const char* EncoderName(const std::wstring& codec) {
+    const std::wstring name = Upper(codec);
+    if (name == L"MSVC" || name == L"MSVIDEO1")
+        return "msvideo1";
+    if (name == L"CVID" || name == L"CINEPAK")
+        return "cinepak";
+    if (name == L"MJPG" || name == L"MJPEG")
+        return "mjpeg";
+    if (name == L"FMP4" || name == L"MPEG4")
+        return "mpeg4";
+    return nullptr;
+}
+
+const AVCodec* FindEncoder(const std::wstring& codec) {
+    const char* name = EncoderName(codec);
+    return name ? avcodec_find_encoder_by_name(name) : nullptr;
+}
+
+// Where the pixel rows of a packed 24-bit bottom-up DIB start; null when the block is not one or is
+// too short for its rows.
+const uint8_t* DibPixels(const PackedDib& dib, int& width, int& height) {
+    if (dib.size() < sizeof(CBitmapInfoHeader))
+        return nullptr;
+    CBitmapInfoHeader header;
+    std::memcpy(&header, dib.data(), sizeof(header));
+    if (header.size < sizeof(header) || header.bitCount != 24 || header.compression != 0 ||
+        header.width <= 0 || header.height <= 0 || header.width > kMaxSide || header.height > kMaxSide ||
+        header.clrUsed > 256)
+        return nullptr;
+    const size_t offset = size_t(header.size) + size_t(header.clrUsed) * 4;
+    if (dib.size() < offset + DibRowStride(header.width) * size_t(header.height))
+        return nullptr;
+    width = header.width;
+    height = header.height;
+    return dib.data() + offset;
+}
+
+} // namespace
+
+CAvi::CAvi(const std::wstring& path, int framesPerSecond, const std::wstring& codec)
+    : path(path), framesPerSecond(std::max(1, framesPerSecond)), codec(codec) {}
+
+CAvi::~CAvi() {
+    Close();
+}
+
+std::vector<std::wstring> CAvi::GetAvailableCodecs() {
+    std::vector<std::wstring> codecs = {L"dib"};
+    for (const wchar_t* name : {L"msvideo1", L"cinepak", L"mjpeg", L"mpeg4"})
+        if (FindEncoder(name))
+            codecs.push_back(name);
+    return codecs;
+}
+
+bool CAvi::Open() {
+    if (file || (!IsUncompressed(codec) && !FindEncoder(codec)))
+        return false;
+    // Failures are returned, not logged; the scaler's remarks on formats would only clutter a console.
+    av_log_set_level(AV_LOG_QUIET);
+    const std::string name = WideToUtf8(path);
+    if (avformat_alloc_output_context2(&file, nullptr, "avi", name.c_str()) < 0 || !file) {
+        file = nullptr;
+        return false;
+    }
+    if (avio_open(&file->pb, name.c_str(), AVIO_FLAG_WRITE) < 0) {
+        avformat_free_context(file);
+        file = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool CAvi::CreateStream(int frameWidth, int frameHeight) {
+    width = frameWidth;
+    height = frameHeight;
+    stream = avformat_new_stream(file, nullptr);
+    packet = av_packet_alloc();
+    if (!stream || !packet)
+        return false;
+    stream->time_base = AVRational{1, framesPerSecond};
+    stream->avg_frame_rate = AVRational{framesPerSecond, 1};
+    AVDictionary* options = nullptr;
+    if (IsUncompressed(codec)) {
+        AVCodecParameters* parameters = stream->codecpar;
+        parameters->codec_type = AVMEDIA_TYPE_VIDEO;
+        parameters->codec_id = AV_CODEC_ID_RAWVIDEO;
+        parameters->codec_tag = 0;
+        parameters->format = AV_PIX_FMT_BGR24;
+        parameters->bits_per_coded_sample = 24;
+        parameters->width = width;
+        parameters->height = height;
+        // The DIB rows go in as they are: bottom-up, as uncompressed AVI frames are by convention.
+        av_dict_set(&options, "flipped_raw_rgb", "1", 0);
+    } else {
+        const AVCodec* found = FindEncoder(codec);
+        encoder = found ? avcodec_alloc_context3(found) : nullptr;
+        if (!encoder)
+            return false;
+        encoder->width = width;
+        encoder->height = height;
+        encoder->time_base = AVRational{1, framesPerSecond};
+        encoder->framerate = AVRational{framesPerSecond, 1};
+        encoder->pix_fmt =
+            found->pix_fmts ? avcodec_find_best_pix_fmt_of_list(found->pix_fmts, AV_PIX_FMT_BGR24, 0, nullptr)
+                            : AV_PIX_FMT_BGR24;
+        // Highest quality the encoder's scale allows, as the compression options ask.
+        encoder->flags |= AV_CODEC_FLAG_QSCALE;
+        encoder->global_quality = FF_QP2LAMBDA * 2;
+        if (file->oformat->flags & AVFMT_GLOBALHEADER)
+            encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (avcodec_open2(encoder, found, nullptr) < 0 ||
+            avcodec_parameters_from_context(stream->codecpar, encoder) < 0)
+            return false;
+        picture = av_frame_alloc();
+        if (!picture)
+            return false;
+        picture->format = encoder->pix_fmt;
+        picture->width = width;
+        picture->height = height;
+        if (av_frame_get_buffer(picture, 0) < 0)
+            return false;
+    }
+    const int result = avformat_write_header(file, &options);
+    av_dict_free(&options);
+    if (result < 0)
+        return false;
+    headerWritten = true;
+    return true;
+}
+
+bool CAvi::AddFrame(const PackedDib& dib) {
+    if (!file)
+        return false;
+    int frameWidth = 0, frameHeight = 0;
+    if (!DibPixels(dib, frameWidth, frameHeight))
+        return false;
+    if (!stream && !CreateStream(frameWidth, frameHeight))
+        return false;
+    if (!headerWritten)
+        return false;
+    const bool written =
+        encoder ? WriteEncoded(dib, frameWidth, frameHeight) : WriteRaw(dib, frameWidth, frameHeight);
+    if (written)
+        ++frameCount;
+    return written;
+}
+
+bool CAvi::WriteRaw(const PackedDib& dib, int frameWidth, int frameHeight) {
+    int w = 0, h = 0;
+    const uint8_t* pixels = DibPixels(dib, w, h);
+    const int stride = static_cast<int>(DibRowStride(width));
+    if (av_new_packet(packet, stride * height) < 0)
+        return false;
+    if (frameWidth == width && frameHeight == height) {
+        std::memcpy(packet->data, pixels, size_t(stride) * size_t(height));
+    } else {
+        // Both sides are bottom-up, so scaling them row for row keeps the picture upright.
+        scaler = sws_getCachedContext(scaler, frameWidth, frameHeight, AV_PIX_FMT_BGR24, width, height,
+                                      AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!scaler) {
+            av_packet_unref(packet);
+            return false;
+        }
+        const uint8_t* source[4] = {pixels, nullptr, nullptr, nullptr};
+        const int sourceStride[4] = {static_cast<int>(DibRowStride(frameWidth)), 0, 0, 0};
+        uint8_t* target[4] = {packet->data, nullptr, nullptr, nullptr};
+        const int targetStride[4] = {stride, 0, 0, 0};
+        sws_scale(scaler, source, sourceStride, 0, frameHeight, target, targetStride);
+    }
+    packet->stream_index = stream->index;
+    packet->pts = packet->dts = frameCount;
+    packet->duration = 1;
+    packet->flags |= AV_PKT_FLAG_KEY;
+    av_packet_rescale_ts(packet, AVRational{1, framesPerSecond}, stream->time_base);
+    const int result = av_write_frame(file, packet);
+    av_packet_unref(packet);
+    if (result < 0) {
+        GetMessageService().ShowMessage(L"Error: AVIStreamWrite, error " + std::to_wstring(result));
+        return false;
+    }
+    return true;
+}
+
+bool CAvi::WriteEncoded(const PackedDib& dib, int frameWidth, int frameHeight) {
+    int w = 0, h = 0;
+    const uint8_t* pixels = DibPixels(dib, w, h);
+    if (av_frame_make_writable(picture) < 0)
+        return false;
+    scaler = sws_getCachedContext(scaler, frameWidth, frameHeight, AV_PIX_FMT_BGR24, width, height,
+                                  encoder->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!scaler)
+        return false;
+    // The encoder takes rows top-down: start at the DIB's last row and step backwards.
+    const int stride = static_cast<int>(DibRowStride(frameWidth));
+    const uint8_t* source[4] = {pixels + size_t(stride) * size_t(frameHeight - 1), nullptr, nullptr, nullptr};
+    const int sourceStride[4] = {-stride, 0, 0, 0};
+    sws_scale(scaler, source, sourceStride, 0, frameHeight, picture->data, picture->linesize);
+    picture->pts = frameCount;
+    return Encode(picture);
+}
+
+bool CAvi::Encode(AVFrame* frame) {
+    int result = avcodec_send_frame(encoder, frame);
+    while (result >= 0) {
+        result = avcodec_receive_packet(encoder, packet);
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+            return true;
+        if (result < 0)
+            break;
+        packet->stream_index = stream->index;
+        av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
+        result = av_write_frame(file, packet);
+        av_packet_unref(packet);
+    }
+    GetMessageService().ShowMessage(L"Error: AVIStreamWrite, error " + std::to_wstring(result));
+    return false;
+}
+
+void CAvi::Close() {
+    if (!file)
+        return;
+    if (encoder && headerWritten)
+        Encode(nullptr);
+    if (headerWritten)
+        av_write_trailer(file);
+    avio_closep(&file->pb);
+    avformat_free_context(file);
+    file = nullptr;
+    stream = nullptr;
+    avcodec_free_context(&encoder);
+    av_frame_free(&picture);
+    av_packet_free(&packet);
+    sws_freeContext(scaler);
+    scaler = nullptr;
+    headerWritten = false;
+    if (frameCount == 0)
+        std::remove(WideToUtf8(path).c_str());
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "imaging/PackedDib.h"
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVStream;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+
+// Writes 24-bit bottom-up DIB frames into an AVI file: uncompressed ("dib": the DIB rows as they are,
+// bottom-up and padded to 4 bytes) or through an FFmpeg encoder named by `codec` (msvideo1, cinepak,
+// mjpeg, mpeg4, or the four-character codes MSVC and CVID). The first frame fixes the stream's size;
+// later frames of another size are scaled to it. Lives for one export: Open, AddFrame..., Close.
+class CAvi {
+public:
+    // A rate below 1 is written as 1: a stream without a rate cannot be played.
+    CAvi(const std::wstring& path, int framesPerSecond, const std::wstring& codec);
+    virtual ~CAvi();
+    CAvi(const CAvi&) = delete;
+    CAvi& operator=(const CAvi&) = delete;
+
+    // Creates the file; false for an encoder this build lacks or a file that cannot be created.
+    bool Open();
+    // Appends one frame; the first one creates the stream. False when no file is open, the stream
+    // cannot be made or the frame cannot be written.
+    bool AddFrame(const PackedDib& dib);
+    // Finishes the file. A file that received no frame is removed: it would hold no video.
+    void Close();
+
+    int GetFrameCount() const { return frameCount; }
+    int GetFramesPerSecond() const { return framesPerSecond; }
+
+    // The encoder names of `codec` this build can write with, "dib" first.
+    static std::vector<std::wstring> GetAvailableCodecs();
+
+private:
+    bool CreateStream(int width, int height);
+    bool WriteRaw(const PackedDib& dib, int width, int height);
+    bool WriteEncoded(const PackedDib& dib, int width, int height);
+    // Sends `frame` (null to drain) to the encoder and writes the packets it gives back.
+    bool Encode(AVFrame* frame);
+
+    std::wstring path;
+    int framesPerSecond;
+    std::wstring codec;
+    AVFormatContext* file = nullptr;
+    AVStream* stream = nullptr;
+    AVCodecContext* encoder = nullptr;
+    AVFrame* picture = nullptr;
+    AVPacket* packet = nullptr;
+    SwsContext* scaler = nullptr;
+    int width = 0;
+    int height = 0;
+    bool headerWritten = false;
+    int frameCount = 0;
+};

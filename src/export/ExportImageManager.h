@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+
+class wxImage;
+class CBaseObject;
+class CImageObject;
+class CDicomContainer;
+class CDicomPatient;
+class CDicomStudy;
+class CDicomSeries;
+
+// Source codes of the export dialogs: what part of the loaded hierarchy is written.
+enum ExportSource : int {
+    EXPORT_CURRENT_IMAGE = 0,
+    EXPORT_CURRENT_SERIES = 1,
+    EXPORT_CURRENT_STUDY = 2,
+    EXPORT_CURRENT_PATIENT = 3,
+    EXPORT_ALL_PATIENTS = 4,
+};
+
+// Writes the display pixels of images into picture files: one image, or every image of a series,
+// study, patient or of all patients, optionally one file per frame and optionally in a folder per
+// patient, study and series. Lives for one export.
+class CExportImageManager {
+public:
+    // `extension` names the format (".png", with its dot, as in the format table); `folder` is the
+    // destination and gets a trailing separator when it has none.
+    CExportImageManager(const std::wstring& extension, const std::wstring& folder, bool separateFrames,
+                        bool subFolders);
+    virtual ~CExportImageManager() = default;
+
+    // Exports what `source` selects in a loaded container; any other object is exported as an image.
+    bool Export(int source, CBaseObject* object);
+    // False without an image, for an extension outside the format table, without a picture of the
+    // frame, or when a file could not be written. With separate frames, frames without a picture are
+    // skipped, and at least one frame must be written.
+    bool ExportImage(CImageObject* image, const std::wstring& folder);
+    // False only when the node is missing or (for a series) its folder cannot be created.
+    bool ExportSeries(CDicomSeries* series, const std::wstring& folder);
+    bool ExportStudy(CDicomStudy* study, const std::wstring& folder);
+    bool ExportPatient(CDicomPatient* patient, const std::wstring& folder);
+    bool ExportAllPatients(CDicomContainer* container, const std::wstring& folder);
+
+    const std::wstring& GetExtension() const { return extension; }
+    const std::wstring& GetFolder() const { return folder; }
+
+private:
+    // Writes with the picture handler of the format's MIME type; false when there is none or the
+    // write fails.
+    bool SavePicture(const wxImage& bitmap, const std::wstring& path) const;
+
+    std::wstring extension;
+    std::wstring folder;
+    bool separateFrames;
+    bool subFolders;
+};
+
+// One folder name made of a fixed prefix and attribute values read from files: the values may not
+// add levels or leave the destination, so separators and NULs are dropped, and a name that would
+// still be "." or ".." becomes "_".
+std::wstring MakeSafeFolderName(const std::wstring& name);
