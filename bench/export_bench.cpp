@@ -51,19 +51,19 @@ int main(int argc, char** argv) {
     const fs::path root = pattern;
     fs::create_directories(root / "in");
 
-    CSyntheticImageSpec spec;
-    spec.rows = spec.columns = 512;
-    spec.bitsAllocated = 16;
-    spec.bitsStored = 12;
-    spec.windowCenter = "2048";
-    spec.windowWidth = "4096";
-    spec.seriesDescription = "Bench";
+    CSyntheticImage desc;
+    desc.rows = desc.columns = 512;
+    desc.bitsAllocated = 16;
+    desc.bitsStored = 12;
+    desc.windowCenter = "2048";
+    desc.windowWidth = "4096";
+    desc.seriesDescription = "Bench";
     for (int i = 0; i < slices; ++i) {
-        spec.instanceNumber = i + 1;
-        spec.pixel = [i](unsigned, unsigned x, unsigned y, unsigned) {
+        desc.instanceNumber = i + 1;
+        desc.pixel = [i](unsigned, unsigned x, unsigned y, unsigned) {
             return static_cast<int>((x * 7 + y * 3 + static_cast<unsigned>(i) * 11) % 4096);
         };
-        if (!WriteSyntheticImage(spec, (root / "in" / ("IM" + std::to_string(i + 1))).string())) {
+        if (!WriteSyntheticImage(desc, (root / "in" / ("IM" + std::to_string(i + 1))).string())) {
             std::fprintf(stderr, "cannot write the slices\n");
             return 1;
         }

@@ -82,7 +82,7 @@ int main() {
     const auto scratch = std::filesystem::temp_directory_path() / "velmora-bench-render";
     std::filesystem::create_directories(scratch);
 
-    CSyntheticImageSpec slice;
+    CSyntheticImage slice;
     slice.rows = slice.columns = 512;
     slice.windowCenter = "1000";
     slice.windowWidth = "2000";
@@ -92,7 +92,7 @@ int main() {
     const std::string slicePath = (scratch / "slice.dcm").string();
     WriteSyntheticImage(slice, slicePath);
 
-    CSyntheticImageSpec cine;
+    CSyntheticImage cine;
     cine.rows = cine.columns = 256;
     cine.frames = 100;
     cine.pixel = [](unsigned f, unsigned x, unsigned y, unsigned) {

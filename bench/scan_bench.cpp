@@ -63,34 +63,34 @@ bool Generate(const fs::path& root, int slices) {
         const int patient = s / (kStudiesPerPatient * kSeriesPerStudy);
         const int study = (s / kSeriesPerStudy) % kStudiesPerPatient;
         const int series = s % kSeriesPerStudy;
-        CSyntheticImageSpec spec;
-        spec.patientName = "Bench^Patient" + std::to_string(patient + 1);
-        spec.patientId = "P" + std::to_string(1000 + patient);
-        spec.patientSex = patient % 2 ? "M" : "F";
-        spec.patientAge = "0" + std::to_string(30 + patient) + "Y";
-        spec.studyId = std::to_string(study + 1);
-        spec.studyDate = "2026010" + std::to_string(study + 1);
-        spec.studyTime = "0930" + std::to_string(10 + study);
-        spec.studyDescription = "CT Study " + std::to_string(study + 1);
-        spec.modality = "CT";
-        spec.seriesDescription = "Axial series " + std::to_string(series + 1);
-        spec.seriesDate = spec.studyDate;
-        spec.seriesTime = "0931" + std::to_string(10 + series);
-        spec.seriesNumber = series + 1;
-        spec.rows = spec.columns = 512;
-        spec.bitsAllocated = 16;
-        spec.windowCenter = "40";
-        spec.windowWidth = "400";
-        spec.pixelSpacing = "0.5\\0.5";
-        spec.sliceThickness = "1";
-        spec.pixel = [](unsigned, unsigned x, unsigned y, unsigned) {
+        CSyntheticImage desc;
+        desc.patientName = "Bench^Patient" + std::to_string(patient + 1);
+        desc.patientId = "P" + std::to_string(1000 + patient);
+        desc.patientSex = patient % 2 ? "M" : "F";
+        desc.patientAge = "0" + std::to_string(30 + patient) + "Y";
+        desc.studyId = std::to_string(study + 1);
+        desc.studyDate = "2026010" + std::to_string(study + 1);
+        desc.studyTime = "0930" + std::to_string(10 + study);
+        desc.studyDescription = "CT Study " + std::to_string(study + 1);
+        desc.modality = "CT";
+        desc.seriesDescription = "Axial series " + std::to_string(series + 1);
+        desc.seriesDate = desc.studyDate;
+        desc.seriesTime = "0931" + std::to_string(10 + series);
+        desc.seriesNumber = series + 1;
+        desc.rows = desc.columns = 512;
+        desc.bitsAllocated = 16;
+        desc.windowCenter = "40";
+        desc.windowWidth = "400";
+        desc.pixelSpacing = "0.5\\0.5";
+        desc.sliceThickness = "1";
+        desc.pixel = [](unsigned, unsigned x, unsigned y, unsigned) {
             return static_cast<int>((x ^ y) & 0xfff);
         };
         const fs::path folder = root / ("PAT" + std::to_string(patient + 1)) /
                                 ("STUDY" + std::to_string(study + 1)) / ("SER" + std::to_string(series + 1));
         fs::create_directories(folder);
         const fs::path templ = root / "template.tmp";
-        if (!WriteSyntheticImage(spec, templ.string()))
+        if (!WriteSyntheticImage(desc, templ.string()))
             return false;
         const std::string bytes = ReadAll(templ);
         fs::remove(templ);

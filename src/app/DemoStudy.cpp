@@ -39,39 +39,39 @@ double HeadPhantom(double x, double y, double z) {
 bool WriteHeadSeries(const fs::path& folder) {
     const unsigned slices = 40, size = 256;
     for (unsigned i = 0; i < slices; ++i) {
-        CSyntheticImageSpec spec;
-        spec.patientName = "Demo^Brain";
-        spec.patientId = "VM-HEAD-01";
-        spec.patientBirthDate = "19600412";
-        spec.patientSex = "F";
-        spec.patientAge = "066Y";
-        spec.studyInstanceUid = "1.2.826.0.1.3680043.10.1173.1.1";
-        spec.studyId = "1001";
-        spec.studyDate = "20260310";
-        spec.studyTime = "093000";
-        spec.studyDescription = "CT Head without contrast";
-        spec.modality = "CT";
-        spec.sopClassUid = "1.2.840.10008.5.1.4.1.1.2";
-        spec.seriesInstanceUid = "1.2.826.0.1.3680043.10.1173.1.1.1";
-        spec.seriesDescription = "Axial 3mm";
-        spec.seriesDate = "20260310";
-        spec.seriesTime = "093112";
-        spec.seriesNumber = 2;
-        spec.instanceNumber = static_cast<int>(i + 1);
-        spec.manufacturer = "Velmora Phantoms";
-        spec.institutionName = "Demo Hospital";
-        spec.rows = spec.columns = size;
-        spec.isSigned = true;
-        spec.bitsStored = 12;
-        spec.rescaleIntercept = "0";
-        spec.rescaleSlope = "1";
-        spec.windowCenter = "40";
-        spec.windowWidth = "80";
-        spec.pixelSpacing = "0.9\\0.9";
-        spec.sliceThickness = "3";
-        spec.sliceLocation = std::to_string(static_cast<int>(i) * 3 - 60);
+        CSyntheticImage desc;
+        desc.patientName = "Demo^Brain";
+        desc.patientId = "VM-HEAD-01";
+        desc.patientBirthDate = "19600412";
+        desc.patientSex = "F";
+        desc.patientAge = "066Y";
+        desc.studyInstanceUid = "1.2.826.0.1.3680043.10.1173.1.1";
+        desc.studyId = "1001";
+        desc.studyDate = "20260310";
+        desc.studyTime = "093000";
+        desc.studyDescription = "CT Head without contrast";
+        desc.modality = "CT";
+        desc.sopClassUid = "1.2.840.10008.5.1.4.1.1.2";
+        desc.seriesInstanceUid = "1.2.826.0.1.3680043.10.1173.1.1.1";
+        desc.seriesDescription = "Axial 3mm";
+        desc.seriesDate = "20260310";
+        desc.seriesTime = "093112";
+        desc.seriesNumber = 2;
+        desc.instanceNumber = static_cast<int>(i + 1);
+        desc.manufacturer = "Velmora Phantoms";
+        desc.institutionName = "Demo Hospital";
+        desc.rows = desc.columns = size;
+        desc.isSigned = true;
+        desc.bitsStored = 12;
+        desc.rescaleIntercept = "0";
+        desc.rescaleSlope = "1";
+        desc.windowCenter = "40";
+        desc.windowWidth = "80";
+        desc.pixelSpacing = "0.9\\0.9";
+        desc.sliceThickness = "3";
+        desc.sliceLocation = std::to_string(static_cast<int>(i) * 3 - 60);
         const double z = (static_cast<double>(i) / (slices - 1)) * 2 - 1;
-        spec.pixel = [z, size](unsigned, unsigned x, unsigned y, unsigned) {
+        desc.pixel = [z, size](unsigned, unsigned x, unsigned y, unsigned) {
             const double fx = (x + 0.5) / size * 2 - 1, fy = (y + 0.5) / size * 2 - 1;
             // A little deterministic noise, as a real scanner shows.
             const int noise =
@@ -80,30 +80,30 @@ bool WriteHeadSeries(const fs::path& folder) {
         };
         char name[32];
         std::snprintf(name, sizeof name, "IM%04u", i + 1);
-        if (!WriteSyntheticImage(spec, (folder / name).string()))
+        if (!WriteSyntheticImage(desc, (folder / name).string()))
             return false;
     }
     return true;
 }
 
 bool WriteCineSeries(const fs::path& folder) {
-    CSyntheticImageSpec spec;
-    spec.patientName = "Demo^Heart";
-    spec.patientId = "VM-CARD-02";
-    spec.patientBirthDate = "19750822";
-    spec.patientSex = "M";
-    spec.studyId = "2001";
-    spec.studyDate = "20260311";
-    spec.studyTime = "141500";
-    spec.studyDescription = "Angiography";
-    spec.modality = "XA";
-    spec.seriesDescription = "Cine run";
-    spec.seriesNumber = 1;
-    spec.rows = spec.columns = 256;
-    spec.frames = 30;
-    spec.bitsAllocated = 8;
-    spec.pixelSpacing = "0.3\\0.3";
-    spec.pixel = [](unsigned frame, unsigned x, unsigned y, unsigned) {
+    CSyntheticImage desc;
+    desc.patientName = "Demo^Heart";
+    desc.patientId = "VM-CARD-02";
+    desc.patientBirthDate = "19750822";
+    desc.patientSex = "M";
+    desc.studyId = "2001";
+    desc.studyDate = "20260311";
+    desc.studyTime = "141500";
+    desc.studyDescription = "Angiography";
+    desc.modality = "XA";
+    desc.seriesDescription = "Cine run";
+    desc.seriesNumber = 1;
+    desc.rows = desc.columns = 256;
+    desc.frames = 30;
+    desc.bitsAllocated = 8;
+    desc.pixelSpacing = "0.3\\0.3";
+    desc.pixel = [](unsigned frame, unsigned x, unsigned y, unsigned) {
         const double beat = 0.5 + 0.5 * std::sin(frame * 2 * M_PI / 30);
         const double r = 40 + 25 * beat;
         const double dx = x - 128.0, dy = y - 128.0;
@@ -111,34 +111,34 @@ bool WriteCineSeries(const fs::path& folder) {
         const int background = 90 + static_cast<int>((x ^ y) % 16);
         return d < r ? 220 - static_cast<int>(d) : background;
     };
-    return WriteSyntheticImage(spec, (folder / "CINE0001").string());
+    return WriteSyntheticImage(desc, (folder / "CINE0001").string());
 }
 
 bool WriteColourCapture(const fs::path& folder) {
-    CSyntheticImageSpec spec;
+    CSyntheticImage desc;
     // ISO 8859-1: Ö and ü as single bytes.
-    spec.specificCharacterSet = "ISO_IR 100";
-    spec.patientName = "M\xfcller^J\xf6rg";
-    spec.patientId = "VM-SC-03";
-    spec.patientBirthDate = "19881130";
-    spec.patientSex = "M";
-    spec.studyId = "3001";
-    spec.studyDate = "20260312";
-    spec.studyTime = "101010";
-    spec.studyDescription = "Dermatologie \xdc"
+    desc.specificCharacterSet = "ISO_IR 100";
+    desc.patientName = "M\xfcller^J\xf6rg";
+    desc.patientId = "VM-SC-03";
+    desc.patientBirthDate = "19881130";
+    desc.patientSex = "M";
+    desc.studyId = "3001";
+    desc.studyDate = "20260312";
+    desc.studyTime = "101010";
+    desc.studyDescription = "Dermatologie \xdc"
                             "bersicht";
-    spec.modality = "OT";
-    spec.seriesDescription = "Farbaufnahme";
-    spec.seriesNumber = 1;
-    spec.rows = 192;
-    spec.columns = 256;
-    spec.samplesPerPixel = 3;
-    spec.bitsAllocated = 8;
-    spec.pixel = [](unsigned, unsigned x, unsigned y, unsigned s) {
+    desc.modality = "OT";
+    desc.seriesDescription = "Farbaufnahme";
+    desc.seriesNumber = 1;
+    desc.rows = 192;
+    desc.columns = 256;
+    desc.samplesPerPixel = 3;
+    desc.bitsAllocated = 8;
+    desc.pixel = [](unsigned, unsigned x, unsigned y, unsigned s) {
         const unsigned values[3] = {x, y * 4 / 3, 255 - (x + y) / 2};
         return static_cast<int>(values[s] & 0xFF);
     };
-    return WriteSyntheticImage(spec, (folder / "SC0001").string());
+    return WriteSyntheticImage(desc, (folder / "SC0001").string());
 }
 
 } // namespace

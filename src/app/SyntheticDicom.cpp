@@ -36,70 +36,70 @@ void PutText(DcmDataset& dataset, const DcmTagKey& tag, const std::string& value
 
 } // namespace
 
-bool WriteSyntheticImage(const CSyntheticImageSpec& spec, const std::string& path) {
+bool WriteSyntheticImage(const CSyntheticImage& desc, const std::string& path) {
     RegisterEncoders();
     DcmFileFormat file;
     DcmDataset& ds = *file.getDataset();
 
-    PutText(ds, DCM_SpecificCharacterSet, spec.specificCharacterSet);
-    PutText(ds, DCM_SOPClassUID, spec.sopClassUid);
+    PutText(ds, DCM_SpecificCharacterSet, desc.specificCharacterSet);
+    PutText(ds, DCM_SOPClassUID, desc.sopClassUid);
     PutText(ds, DCM_SOPInstanceUID, NewUid());
-    PutText(ds, DCM_PatientName, spec.patientName);
-    PutText(ds, DCM_PatientID, spec.patientId);
-    PutText(ds, DCM_PatientBirthDate, spec.patientBirthDate);
-    PutText(ds, DCM_PatientSex, spec.patientSex);
-    PutText(ds, DCM_PatientAge, spec.patientAge);
-    PutText(ds, DCM_StudyInstanceUID, spec.studyInstanceUid.empty() ? NewUid() : spec.studyInstanceUid);
-    PutText(ds, DCM_StudyID, spec.studyId);
-    PutText(ds, DCM_StudyDate, spec.studyDate);
-    PutText(ds, DCM_StudyTime, spec.studyTime);
-    PutText(ds, DCM_StudyDescription, spec.studyDescription);
-    PutText(ds, DCM_Modality, spec.modality);
-    PutText(ds, DCM_SeriesInstanceUID, spec.seriesInstanceUid.empty() ? NewUid() : spec.seriesInstanceUid);
-    PutText(ds, DCM_SeriesDescription, spec.seriesDescription);
-    PutText(ds, DCM_SeriesDate, spec.seriesDate);
-    PutText(ds, DCM_SeriesTime, spec.seriesTime);
-    PutText(ds, DCM_SeriesNumber, std::to_string(spec.seriesNumber));
-    PutText(ds, DCM_InstanceNumber, std::to_string(spec.instanceNumber));
-    PutText(ds, DCM_Manufacturer, spec.manufacturer);
-    PutText(ds, DCM_InstitutionName, spec.institutionName);
-    PutText(ds, DCM_WindowCenter, spec.windowCenter);
-    PutText(ds, DCM_WindowWidth, spec.windowWidth);
-    PutText(ds, DCM_PixelSpacing, spec.pixelSpacing);
-    PutText(ds, DCM_SliceThickness, spec.sliceThickness);
-    PutText(ds, DCM_SliceLocation, spec.sliceLocation);
-    PutText(ds, DCM_RescaleIntercept, spec.rescaleIntercept);
-    PutText(ds, DCM_RescaleSlope, spec.rescaleSlope);
+    PutText(ds, DCM_PatientName, desc.patientName);
+    PutText(ds, DCM_PatientID, desc.patientId);
+    PutText(ds, DCM_PatientBirthDate, desc.patientBirthDate);
+    PutText(ds, DCM_PatientSex, desc.patientSex);
+    PutText(ds, DCM_PatientAge, desc.patientAge);
+    PutText(ds, DCM_StudyInstanceUID, desc.studyInstanceUid.empty() ? NewUid() : desc.studyInstanceUid);
+    PutText(ds, DCM_StudyID, desc.studyId);
+    PutText(ds, DCM_StudyDate, desc.studyDate);
+    PutText(ds, DCM_StudyTime, desc.studyTime);
+    PutText(ds, DCM_StudyDescription, desc.studyDescription);
+    PutText(ds, DCM_Modality, desc.modality);
+    PutText(ds, DCM_SeriesInstanceUID, desc.seriesInstanceUid.empty() ? NewUid() : desc.seriesInstanceUid);
+    PutText(ds, DCM_SeriesDescription, desc.seriesDescription);
+    PutText(ds, DCM_SeriesDate, desc.seriesDate);
+    PutText(ds, DCM_SeriesTime, desc.seriesTime);
+    PutText(ds, DCM_SeriesNumber, std::to_string(desc.seriesNumber));
+    PutText(ds, DCM_InstanceNumber, std::to_string(desc.instanceNumber));
+    PutText(ds, DCM_Manufacturer, desc.manufacturer);
+    PutText(ds, DCM_InstitutionName, desc.institutionName);
+    PutText(ds, DCM_WindowCenter, desc.windowCenter);
+    PutText(ds, DCM_WindowWidth, desc.windowWidth);
+    PutText(ds, DCM_PixelSpacing, desc.pixelSpacing);
+    PutText(ds, DCM_SliceThickness, desc.sliceThickness);
+    PutText(ds, DCM_SliceLocation, desc.sliceLocation);
+    PutText(ds, DCM_RescaleIntercept, desc.rescaleIntercept);
+    PutText(ds, DCM_RescaleSlope, desc.rescaleSlope);
 
-    const unsigned samples = spec.samplesPerPixel == 3 ? 3 : 1;
-    const unsigned bits = spec.bitsAllocated == 8 ? 8 : 16;
-    const unsigned stored = spec.bitsStored ? spec.bitsStored : bits;
+    const unsigned samples = desc.samplesPerPixel == 3 ? 3 : 1;
+    const unsigned bits = desc.bitsAllocated == 8 ? 8 : 16;
+    const unsigned stored = desc.bitsStored ? desc.bitsStored : bits;
     std::string photometric =
-        spec.photometric.empty() ? (samples == 3 ? "RGB" : "MONOCHROME2") : spec.photometric;
-    ds.putAndInsertUint16(DCM_Rows, static_cast<Uint16>(spec.rows));
-    ds.putAndInsertUint16(DCM_Columns, static_cast<Uint16>(spec.columns));
+        desc.photometric.empty() ? (samples == 3 ? "RGB" : "MONOCHROME2") : desc.photometric;
+    ds.putAndInsertUint16(DCM_Rows, static_cast<Uint16>(desc.rows));
+    ds.putAndInsertUint16(DCM_Columns, static_cast<Uint16>(desc.columns));
     ds.putAndInsertUint16(DCM_SamplesPerPixel, static_cast<Uint16>(samples));
     ds.putAndInsertString(DCM_PhotometricInterpretation, photometric.c_str());
     ds.putAndInsertUint16(DCM_BitsAllocated, static_cast<Uint16>(bits));
     ds.putAndInsertUint16(DCM_BitsStored, static_cast<Uint16>(stored));
     ds.putAndInsertUint16(DCM_HighBit, static_cast<Uint16>(stored - 1));
-    ds.putAndInsertUint16(DCM_PixelRepresentation, spec.isSigned ? 1 : 0);
+    ds.putAndInsertUint16(DCM_PixelRepresentation, desc.isSigned ? 1 : 0);
     if (samples == 3)
         ds.putAndInsertUint16(DCM_PlanarConfiguration, 0);
-    if (spec.frames > 1)
-        ds.putAndInsertString(DCM_NumberOfFrames, std::to_string(spec.frames).c_str());
+    if (desc.frames > 1)
+        ds.putAndInsertString(DCM_NumberOfFrames, std::to_string(desc.frames).c_str());
 
-    auto value = [&spec](unsigned f, unsigned x, unsigned y, unsigned s) {
-        return spec.pixel ? spec.pixel(f, x, y, s) : static_cast<int>((x + y + f * 7 + s * 50) % 256);
+    auto value = [&desc](unsigned f, unsigned x, unsigned y, unsigned s) {
+        return desc.pixel ? desc.pixel(f, x, y, s) : static_cast<int>((x + y + f * 7 + s * 50) % 256);
     };
-    const size_t count = size_t(spec.rows) * spec.columns * samples * std::max(1u, spec.frames);
-    const unsigned frames = std::max(1u, spec.frames);
+    const size_t count = size_t(desc.rows) * desc.columns * samples * std::max(1u, desc.frames);
+    const unsigned frames = std::max(1u, desc.frames);
     if (bits == 8) {
         std::vector<Uint8> data;
         data.reserve(count + 1);
         for (unsigned f = 0; f < frames; ++f)
-            for (unsigned y = 0; y < spec.rows; ++y)
-                for (unsigned x = 0; x < spec.columns; ++x)
+            for (unsigned y = 0; y < desc.rows; ++y)
+                for (unsigned x = 0; x < desc.columns; ++x)
                     for (unsigned s = 0; s < samples; ++s)
                         data.push_back(static_cast<Uint8>(value(f, x, y, s)));
         if (data.size() % 2)
@@ -109,14 +109,14 @@ bool WriteSyntheticImage(const CSyntheticImageSpec& spec, const std::string& pat
         std::vector<Uint16> data;
         data.reserve(count);
         for (unsigned f = 0; f < frames; ++f)
-            for (unsigned y = 0; y < spec.rows; ++y)
-                for (unsigned x = 0; x < spec.columns; ++x)
+            for (unsigned y = 0; y < desc.rows; ++y)
+                for (unsigned x = 0; x < desc.columns; ++x)
                     for (unsigned s = 0; s < samples; ++s)
                         data.push_back(static_cast<Uint16>(value(f, x, y, s)));
         ds.putAndInsertUint16Array(DCM_PixelData, data.data(), static_cast<unsigned long>(data.size()));
     }
 
-    const E_TransferSyntax xfer = spec.transferSyntax;
+    const E_TransferSyntax xfer = desc.transferSyntax;
     if (DcmXfer(xfer).isEncapsulated()) {
         DJ_RPLossless lossless(1, 0);
         const DcmRepresentationParameter* parameters =

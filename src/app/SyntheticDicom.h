@@ -8,7 +8,7 @@
 
 // Describes one DICOM image to generate: the demo study and the tests build their files with it.
 // Text fields are stored as given (bytes in the file's character set); empty ones are left out.
-struct CSyntheticImageSpec {
+struct CSyntheticImage {
     std::string specificCharacterSet;
     std::string patientName = "Demo^Patient";
     std::string patientId = "VM0001";
@@ -55,4 +55,4 @@ struct CSyntheticImageSpec {
 };
 
 // Writes the image as a DICOM file (with a meta header). False when DCMTK cannot build or write it.
-bool WriteSyntheticImage(const CSyntheticImageSpec& spec, const std::string& path);
+bool WriteSyntheticImage(const CSyntheticImage& desc, const std::string& path);

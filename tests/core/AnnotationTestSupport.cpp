@@ -12,10 +12,10 @@ CRecordingGraphics MakeRecordingGraphics() {
 }
 
 std::shared_ptr<CDCMImageObject> MakeSpacedImage(const CTestFolder& folder, const std::string& spacing) {
-    CSyntheticImageSpec spec;
-    spec.pixelSpacing = spacing;
+    CSyntheticImage desc;
+    desc.pixelSpacing = spacing;
     const std::string path = folder.File("spaced.dcm");
-    if (!WriteSyntheticImage(spec, path))
+    if (!WriteSyntheticImage(desc, path))
         return nullptr;
     auto image = std::make_shared<CDCMImageObject>(Utf8ToWide(path));
     return image->Load(image->GetFilePath()) ? image : nullptr;

@@ -19,15 +19,15 @@ namespace {
 
 // An image with enough structure for every filter to change it.
 bool WriteTestImage(const std::string& path) {
-    CSyntheticImageSpec spec;
-    spec.columns = 13;
-    spec.rows = 9;
-    spec.windowCenter = "200";
-    spec.windowWidth = "400";
-    spec.pixel = [](unsigned, unsigned x, unsigned y, unsigned) {
+    CSyntheticImage desc;
+    desc.columns = 13;
+    desc.rows = 9;
+    desc.windowCenter = "200";
+    desc.windowWidth = "400";
+    desc.pixel = [](unsigned, unsigned x, unsigned y, unsigned) {
         return static_cast<int>((x * 7919 + y * 104729) % 400);
     };
-    return WriteSyntheticImage(spec, path);
+    return WriteSyntheticImage(desc, path);
 }
 
 std::vector<unsigned char> Pixels(const wxImage& picture) {

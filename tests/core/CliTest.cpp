@@ -12,8 +12,8 @@
 
 TEST(Cli, UsageAndExitStatuses) {
     CTestFolder folder;
-    CSyntheticImageSpec spec;
-    ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("a.dcm")));
+    CSyntheticImage desc;
+    ASSERT_TRUE(WriteSyntheticImage(desc, folder.File("a.dcm")));
     WriteBytes(folder.File("junk.dcm"), "not an image");
     const std::string out = Quote(folder.File("out.png"));
     struct Case {
@@ -49,11 +49,11 @@ TEST(Cli, UsageAndExitStatuses) {
 
 TEST(Cli, RenderAppliesOperationsInOrder) {
     CTestFolder folder;
-    CSyntheticImageSpec spec;
-    spec.columns = 6;
-    spec.rows = 4;
-    spec.pixel = [](unsigned, unsigned x, unsigned, unsigned) { return static_cast<int>(x * 100); };
-    ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("a.dcm")));
+    CSyntheticImage desc;
+    desc.columns = 6;
+    desc.rows = 4;
+    desc.pixel = [](unsigned, unsigned x, unsigned, unsigned) { return static_cast<int>(x * 100); };
+    ASSERT_TRUE(WriteSyntheticImage(desc, folder.File("a.dcm")));
 
     auto result = RunCliLine("render " + Quote(folder.File("a.dcm")) +
                              " --window 250 500 --flip h --rotate right -o " + Quote(folder.File("out.bmp")));
@@ -81,9 +81,9 @@ TEST(Cli, RenderAppliesOperationsInOrder) {
 
 TEST(Cli, SaveWritesAReadableDicomFile) {
     CTestFolder folder;
-    CSyntheticImageSpec spec;
-    spec.transferSyntax = EXS_RLELossless;
-    ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("a.dcm")));
+    CSyntheticImage desc;
+    desc.transferSyntax = EXS_RLELossless;
+    ASSERT_TRUE(WriteSyntheticImage(desc, folder.File("a.dcm")));
     auto result =
         RunCliLine("save " + Quote(folder.File("a.dcm")) + " --flip v -o " + Quote(folder.File("b.dcm")));
     ASSERT_EQ(result.status, 0) << result.Combined();
@@ -109,9 +109,9 @@ TEST(Cli, DemoWritesTheStudySet) {
 
 TEST(Cli, PresetAppliesTheWindowOfTheUsersPresetList) {
     CTestFolder folder;
-    CSyntheticImageSpec spec;
-    spec.pixel = [](unsigned, unsigned x, unsigned y, unsigned) { return static_cast<int>(x * 40 + y); };
-    ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("a.dcm")));
+    CSyntheticImage desc;
+    desc.pixel = [](unsigned, unsigned x, unsigned y, unsigned) { return static_cast<int>(x * 40 + y); };
+    ASSERT_TRUE(WriteSyntheticImage(desc, folder.File("a.dcm")));
     std::filesystem::create_directories(folder.Path() / "config" / "Velmora");
     WriteBytes(folder.File("config/Velmora/windowlevels.xml"),
                "<?xml version=\"1.0\"?>\r\n<WINDOWLEVEL>\r\n<PRESET name=\"Narrow Test\" center=\"700.00\" "

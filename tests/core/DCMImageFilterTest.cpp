@@ -24,16 +24,16 @@ std::shared_ptr<CDCMImageObject> LoadImage(const std::string& path) {
     return image->Load(image->GetFilePath()) ? image : nullptr;
 }
 
-CSyntheticImageSpec Ramp(unsigned columns, unsigned rows) {
-    CSyntheticImageSpec spec;
-    spec.columns = columns;
-    spec.rows = rows;
-    spec.windowCenter = "200";
-    spec.windowWidth = "400";
-    spec.pixel = [](unsigned f, unsigned x, unsigned y, unsigned) {
+CSyntheticImage Ramp(unsigned columns, unsigned rows) {
+    CSyntheticImage desc;
+    desc.columns = columns;
+    desc.rows = rows;
+    desc.windowCenter = "200";
+    desc.windowWidth = "400";
+    desc.pixel = [](unsigned f, unsigned x, unsigned y, unsigned) {
         return static_cast<int>(x * 37 + y * 61 + f * 90);
     };
-    return spec;
+    return desc;
 }
 
 // What the image shows for a frame, as grey or RGB bytes.
@@ -101,13 +101,13 @@ TEST(DCMImageFilter, TheFilteredPictureIsWhatIsShown) {
     CTestFolder folder;
     struct Case {
         const char* name;
-        std::function<void(CSyntheticImageSpec&)> change;
+        std::function<void(CSyntheticImage&)> change;
         FilterCall filter;
         const char* photometric;
     } cases[] = {
-        {"16-bit MONOCHROME2", [](CSyntheticImageSpec&) {}, Blur(), "MONOCHROME2"},
+        {"16-bit MONOCHROME2", [](CSyntheticImage&) {}, Blur(), "MONOCHROME2"},
         {"signed CT slice",
-         [](CSyntheticImageSpec& s) {
+         [](CSyntheticImage& s) {
              s.modality = "CT";
              s.isSigned = true;
              s.rescaleSlope = "1";
@@ -120,12 +120,12 @@ TEST(DCMImageFilter, TheFilteredPictureIsWhatIsShown) {
              };
          },
          Blur(), "MONOCHROME2"},
-        {"MONOCHROME1", [](CSyntheticImageSpec& s) { s.photometric = "MONOCHROME1"; }, Blur(), "MONOCHROME2"},
-        {"odd width", [](CSyntheticImageSpec& s) { s.columns = 7; }, Erosion(1), "MONOCHROME2"},
-        {"RLE compressed", [](CSyntheticImageSpec& s) { s.transferSyntax = EXS_RLELossless; }, Gaussian(),
+        {"MONOCHROME1", [](CSyntheticImage& s) { s.photometric = "MONOCHROME1"; }, Blur(), "MONOCHROME2"},
+        {"odd width", [](CSyntheticImage& s) { s.columns = 7; }, Erosion(1), "MONOCHROME2"},
+        {"RLE compressed", [](CSyntheticImage& s) { s.transferSyntax = EXS_RLELossless; }, Gaussian(),
          "MONOCHROME2"},
         {"RGB",
-         [](CSyntheticImageSpec& s) {
+         [](CSyntheticImage& s) {
              s.samplesPerPixel = 3;
              s.bitsAllocated = 8;
              s.pixel = [](unsigned, unsigned x, unsigned y, unsigned c) {
@@ -134,7 +134,7 @@ TEST(DCMImageFilter, TheFilteredPictureIsWhatIsShown) {
          },
          Gaussian(), "RGB"},
         {"YBR_FULL",
-         [](CSyntheticImageSpec& s) {
+         [](CSyntheticImage& s) {
              s.samplesPerPixel = 3;
              s.bitsAllocated = 8;
              s.photometric = "YBR_FULL";
@@ -145,9 +145,9 @@ TEST(DCMImageFilter, TheFilteredPictureIsWhatIsShown) {
          Gaussian(), "RGB"},
     };
     for (const auto& c : cases) {
-        auto spec = Ramp(8, 6);
-        c.change(spec);
-        ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("a.dcm"))) << c.name;
+        auto desc = Ramp(8, 6);
+        c.change(desc);
+        ASSERT_TRUE(WriteSyntheticImage(desc, folder.File("a.dcm"))) << c.name;
         auto image = LoadImage(folder.File("a.dcm"));
         ASSERT_TRUE(image) << c.name;
         const cv::Mat before = Shown(*image);
@@ -168,7 +168,7 @@ TEST(DCMImageFilter, TheFilteredPictureIsWhatIsShown) {
         EXPECT_EQ(Number(dataset, DCM_HighBit), 7) << c.name;
         EXPECT_EQ(Number(dataset, DCM_PixelRepresentation), 0) << c.name;
         EXPECT_EQ(Text(dataset, DCM_NumberOfFrames), "1") << c.name;
-        EXPECT_EQ(PixelBytes(dataset), spec.columns * spec.rows * samples) << c.name;
+        EXPECT_EQ(PixelBytes(dataset), desc.columns * desc.rows * samples) << c.name;
         double center = 0, width = 0;
         image->GetWindow(center, width);
         EXPECT_DOUBLE_EQ(center, 128) << c.name;
@@ -179,9 +179,9 @@ TEST(DCMImageFilter, TheFilteredPictureIsWhatIsShown) {
 
 TEST(DCMImageFilter, MultiFrameImageBecomesItsFilteredFirstFrame) {
     CTestFolder folder;
-    auto spec = Ramp(6, 5);
-    spec.frames = 3;
-    ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("mf.dcm")));
+    auto desc = Ramp(6, 5);
+    desc.frames = 3;
+    ASSERT_TRUE(WriteSyntheticImage(desc, folder.File("mf.dcm")));
     auto image = LoadImage(folder.File("mf.dcm"));
     ASSERT_TRUE(image);
     const cv::Mat first = Shown(*image, 0);
@@ -205,9 +205,9 @@ TEST(DCMImageFilter, RestoreAndSaveKeepTheFilteredPixels) {
                  {EXS_JPEGProcess14SV1, EXS_JPEGProcess14SV1}};
     for (const auto& c : cases) {
         const std::string name = DcmXfer(c.source).getXferName();
-        auto spec = Ramp(9, 7);
-        spec.transferSyntax = c.source;
-        ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("in.dcm"))) << name;
+        auto desc = Ramp(9, 7);
+        desc.transferSyntax = c.source;
+        ASSERT_TRUE(WriteSyntheticImage(desc, folder.File("in.dcm"))) << name;
         auto image = LoadImage(folder.File("in.dcm"));
         ASSERT_TRUE(image) << name;
         image->Convolve(SharpenKernel(), 3, 3);
@@ -249,11 +249,11 @@ TEST(DCMImageFilter, TurnedImageIsFilteredAtItsShownSize) {
 // Filters compose: each starts from the previous result as it is shown.
 TEST(DCMImageFilter, ThreeErosionsEqualOneErosionOfThreeIterations) {
     CTestFolder folder;
-    auto spec = Ramp(12, 10);
-    spec.pixel = [](unsigned, unsigned x, unsigned y, unsigned) {
+    auto desc = Ramp(12, 10);
+    desc.pixel = [](unsigned, unsigned x, unsigned y, unsigned) {
         return static_cast<int>((x * 7919 + y * 104729) % 400);
     };
-    ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("a.dcm")));
+    ASSERT_TRUE(WriteSyntheticImage(desc, folder.File("a.dcm")));
     auto once = LoadImage(folder.File("a.dcm"));
     auto thrice = LoadImage(folder.File("a.dcm"));
     ASSERT_TRUE(once && thrice);

@@ -31,14 +31,14 @@ std::shared_ptr<CDCMImageObject> LoadImage(const std::string& path) {
     return image->Load(image->GetFilePath()) ? image : nullptr;
 }
 
-CSyntheticImageSpec Ramp(unsigned columns, unsigned rows) {
-    CSyntheticImageSpec spec;
-    spec.columns = columns;
-    spec.rows = rows;
-    spec.pixel = [](unsigned, unsigned x, unsigned y, unsigned) {
+CSyntheticImage Ramp(unsigned columns, unsigned rows) {
+    CSyntheticImage desc;
+    desc.columns = columns;
+    desc.rows = rows;
+    desc.pixel = [](unsigned, unsigned x, unsigned y, unsigned) {
         return static_cast<int>(x * 10 + y * 100);
     };
-    return spec;
+    return desc;
 }
 
 std::vector<unsigned char> Grey(const BitmapPtr& bitmap) {
@@ -53,10 +53,10 @@ std::vector<unsigned char> Grey(const BitmapPtr& bitmap) {
 
 TEST(DCMImage, FirstWindowValuesBecomeTheDefault) {
     CTestFolder folder;
-    auto spec = Ramp(7, 5);
-    spec.windowCenter = "40\\400";
-    spec.windowWidth = "350\\1500";
-    ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("a.dcm")));
+    auto desc = Ramp(7, 5);
+    desc.windowCenter = "40\\400";
+    desc.windowWidth = "350\\1500";
+    ASSERT_TRUE(WriteSyntheticImage(desc, folder.File("a.dcm")));
     auto image = LoadImage(folder.File("a.dcm"));
     ASSERT_TRUE(image);
     double c = 0, w = 0;
@@ -122,10 +122,10 @@ TEST(DCMImage, AutoAndDefaultWindowWithoutStoredWindow) {
 
 TEST(DCMImage, BitmapIsUprightForOddWidths) {
     CTestFolder folder;
-    auto spec = Ramp(7, 5);
-    spec.windowCenter = "200";
-    spec.windowWidth = "400";
-    ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("a.dcm")));
+    auto desc = Ramp(7, 5);
+    desc.windowCenter = "200";
+    desc.windowWidth = "400";
+    ASSERT_TRUE(WriteSyntheticImage(desc, folder.File("a.dcm")));
     auto image = LoadImage(folder.File("a.dcm"));
     ASSERT_TRUE(image);
     auto bitmap = image->GetBitmap(0);
@@ -145,15 +145,15 @@ TEST(DCMImage, BitmapIsUprightForOddWidths) {
 
 TEST(DCMImage, PackedDibHoldsBottomUpPaddedRowsOfTheSamePixels) {
     CTestFolder folder;
-    CSyntheticImageSpec spec;
-    spec.columns = 5;
-    spec.rows = 3;
-    spec.samplesPerPixel = 3;
-    spec.bitsAllocated = 8;
-    spec.pixel = [](unsigned, unsigned x, unsigned y, unsigned s) {
+    CSyntheticImage desc;
+    desc.columns = 5;
+    desc.rows = 3;
+    desc.samplesPerPixel = 3;
+    desc.bitsAllocated = 8;
+    desc.pixel = [](unsigned, unsigned x, unsigned y, unsigned s) {
         return static_cast<int>(s * 100 + x * 10 + y);
     };
-    ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("rgb.dcm")));
+    ASSERT_TRUE(WriteSyntheticImage(desc, folder.File("rgb.dcm")));
     auto image = LoadImage(folder.File("rgb.dcm"));
     ASSERT_TRUE(image);
 
@@ -186,9 +186,9 @@ TEST(DCMImage, PackedDibHoldsBottomUpPaddedRowsOfTheSamePixels) {
 
 TEST(DCMImage, FramesStepWithAndWithoutWrap) {
     CTestFolder folder;
-    auto spec = Ramp(4, 4);
-    spec.frames = 3;
-    ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("mf.dcm")));
+    auto desc = Ramp(4, 4);
+    desc.frames = 3;
+    ASSERT_TRUE(WriteSyntheticImage(desc, folder.File("mf.dcm")));
     auto image = LoadImage(folder.File("mf.dcm"));
     ASSERT_TRUE(image);
     ASSERT_EQ(image->GetFrameCount(), 3);
@@ -220,9 +220,9 @@ TEST(DCMImage, PixelSpacing) {
         float first, second;
     } cases[] = {{"0.5\\0.25", 0.5f, 0.25f}, {"", 1.0f, 1.0f}, {"0.7", 0.7f, 1.0f}};
     for (const auto& c : cases) {
-        auto spec = Ramp(4, 4);
-        spec.pixelSpacing = c.stored;
-        ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("s.dcm")));
+        auto desc = Ramp(4, 4);
+        desc.pixelSpacing = c.stored;
+        ASSERT_TRUE(WriteSyntheticImage(desc, folder.File("s.dcm")));
         auto image = LoadImage(folder.File("s.dcm"));
         ASSERT_TRUE(image);
         auto spacing = image->GetPixelSpacing();
@@ -233,10 +233,10 @@ TEST(DCMImage, PixelSpacing) {
 
 TEST(DCMImage, OrientationChangesAndRestore) {
     CTestFolder folder;
-    auto spec = Ramp(3, 2);
-    spec.windowCenter = "60";
-    spec.windowWidth = "300";
-    ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("a.dcm")));
+    auto desc = Ramp(3, 2);
+    desc.windowCenter = "60";
+    desc.windowWidth = "300";
+    ASSERT_TRUE(WriteSyntheticImage(desc, folder.File("a.dcm")));
     auto image = LoadImage(folder.File("a.dcm"));
     ASSERT_TRUE(image);
     const auto original = Grey(image->GetBitmap(0));
@@ -287,8 +287,8 @@ TEST(DCMImage, InvertTwiceGivesTheFirstDisplay) {
 
 TEST(DCMImage, ResizeSetsBoundsEvenWithoutAnImage) {
     CTestFolder folder;
-    auto spec = Ramp(8, 8);
-    ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("a.dcm")));
+    auto desc = Ramp(8, 8);
+    ASSERT_TRUE(WriteSyntheticImage(desc, folder.File("a.dcm")));
     auto image = LoadImage(folder.File("a.dcm"));
     ASSERT_TRUE(image);
     image->Resize(100, 50);
@@ -317,16 +317,16 @@ TEST(DCMImage, CompressedTransferSyntaxesDecode) {
     };
     for (const auto& c : cases) {
         const std::string name = DcmXfer(c.xfer).getXferName();
-        auto spec = Ramp(16, 8);
-        spec.bitsAllocated = c.bits;
-        spec.pixel = [](unsigned, unsigned x, unsigned y, unsigned) {
+        auto desc = Ramp(16, 8);
+        desc.bitsAllocated = c.bits;
+        desc.pixel = [](unsigned, unsigned x, unsigned y, unsigned) {
             return static_cast<int>(x * 8 + y * 16);
         };
-        spec.windowCenter = "100";
-        spec.windowWidth = "256";
-        ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("native.dcm")));
-        spec.transferSyntax = c.xfer;
-        ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("packed.dcm"))) << name;
+        desc.windowCenter = "100";
+        desc.windowWidth = "256";
+        ASSERT_TRUE(WriteSyntheticImage(desc, folder.File("native.dcm")));
+        desc.transferSyntax = c.xfer;
+        ASSERT_TRUE(WriteSyntheticImage(desc, folder.File("packed.dcm"))) << name;
         auto native = LoadImage(folder.File("native.dcm"));
         auto packed = LoadImage(folder.File("packed.dcm"));
         ASSERT_TRUE(native);
@@ -346,12 +346,12 @@ TEST(DCMImage, SavedFileReloadsWithTheSameDisplay) {
     } cases[] = {{EXS_LittleEndianExplicit, EXS_LittleEndianExplicit},
                  {EXS_RLELossless, EXS_JPEGProcess14SV1}};
     for (const auto& c : cases) {
-        auto spec = Ramp(9, 6);
-        spec.frames = 2;
-        spec.windowCenter = "250";
-        spec.windowWidth = "300";
-        spec.transferSyntax = c.source;
-        ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("in.dcm")));
+        auto desc = Ramp(9, 6);
+        desc.frames = 2;
+        desc.windowCenter = "250";
+        desc.windowWidth = "300";
+        desc.transferSyntax = c.source;
+        ASSERT_TRUE(WriteSyntheticImage(desc, folder.File("in.dcm")));
         auto image = LoadImage(folder.File("in.dcm"));
         ASSERT_TRUE(image);
         image->Flip(true);

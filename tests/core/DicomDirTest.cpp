@@ -42,18 +42,18 @@ void WriteFileSet(const CTestFolder& folder, const std::vector<CImageFile>& imag
                     .good());
     int instance = 0;
     for (const auto& image : images) {
-        CSyntheticImageSpec spec;
-        spec.patientName = image.patient;
-        spec.patientId = "ID" + image.patient;
-        spec.studyId = image.studyId;
-        spec.studyInstanceUid = "1.2.826.0.1.3680043.2.1143.1." + image.patient + image.studyId;
-        spec.seriesInstanceUid = spec.studyInstanceUid + "." + std::to_string(image.series);
-        spec.seriesNumber = image.series;
-        spec.seriesDescription = "Series " + std::to_string(image.series);
-        spec.instanceNumber = ++instance;
-        spec.rows = spec.columns = 4;
+        CSyntheticImage desc;
+        desc.patientName = image.patient;
+        desc.patientId = "ID" + image.patient;
+        desc.studyId = image.studyId;
+        desc.studyInstanceUid = "1.2.826.0.1.3680043.2.1143.1." + image.patient + image.studyId;
+        desc.seriesInstanceUid = desc.studyInstanceUid + "." + std::to_string(image.series);
+        desc.seriesNumber = image.series;
+        desc.seriesDescription = "Series " + std::to_string(image.series);
+        desc.instanceNumber = ++instance;
+        desc.rows = desc.columns = 4;
         fs::create_directories(fs::path(folder.File(image.fileId)).parent_path());
-        ASSERT_TRUE(WriteSyntheticImage(spec, folder.File(image.fileId)));
+        ASSERT_TRUE(WriteSyntheticImage(desc, folder.File(image.fileId)));
         ASSERT_TRUE(writer.addDicomFile(image.fileId.c_str(), folder.File("").c_str()).good())
             << image.fileId;
     }

@@ -412,11 +412,11 @@ TEST(OverviewGrid, SeriesDrawsItsImagesInCellsAndGivesTheirBoundsBack) {
     CTestFolder folder;
     CDicomSeries series;
     for (unsigned i = 0; i < 5; ++i) {
-        CSyntheticImageSpec spec;
-        spec.columns = 8;
-        spec.rows = i == 4 ? 16 : 4;
+        CSyntheticImage desc;
+        desc.columns = 8;
+        desc.rows = i == 4 ? 16 : 4;
         const std::string name = "im" + std::to_string(i);
-        ASSERT_TRUE(WriteSyntheticImage(spec, folder.File(name)));
+        ASSERT_TRUE(WriteSyntheticImage(desc, folder.File(name)));
         series.AddImage(std::make_shared<CDCMImageObject>(folder.WFile(name)));
     }
     auto graphics = std::make_shared<CRecordingGraphics>();

@@ -56,11 +56,11 @@ TEST(DicomStaffDevice, MissingAttributesAndMissingDatasetGiveEmptyText) {
 
 TEST(DicomStaffDevice, ImageGivesTheRecordOfItsFile) {
     CTestFolder folder;
-    CSyntheticImageSpec spec;
-    spec.manufacturer = "Acme";
-    spec.institutionName = "Demo Hospital";
-    spec.modality = "MR";
-    ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("a.dcm")));
+    CSyntheticImage desc;
+    desc.manufacturer = "Acme";
+    desc.institutionName = "Demo Hospital";
+    desc.modality = "MR";
+    ASSERT_TRUE(WriteSyntheticImage(desc, folder.File("a.dcm")));
     CDCMImageObject image(folder.WFile("a.dcm"));
     EXPECT_EQ(image.GetStaffDevice()->GetManufacturer(), L""); // nothing read yet
     ASSERT_TRUE(image.LoadDataset());

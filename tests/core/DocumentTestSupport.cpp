@@ -6,19 +6,19 @@
 
 #include "TestFolder.h"
 
-CSyntheticImageSpec SmallSpec(const std::string& seriesUid, int instance, unsigned columns, unsigned rows,
-                              unsigned frames) {
-    CSyntheticImageSpec spec;
-    spec.studyInstanceUid = "1.2.826.0.1.3680043.9.7777.1";
-    spec.seriesInstanceUid = seriesUid;
-    spec.instanceNumber = instance;
-    spec.columns = columns;
-    spec.rows = rows;
-    spec.frames = frames;
-    spec.bitsAllocated = 8;
-    spec.windowCenter = "100";
-    spec.windowWidth = "200";
-    return spec;
+CSyntheticImage SmallSpec(const std::string& seriesUid, int instance, unsigned columns, unsigned rows,
+                          unsigned frames) {
+    CSyntheticImage desc;
+    desc.studyInstanceUid = "1.2.826.0.1.3680043.9.7777.1";
+    desc.seriesInstanceUid = seriesUid;
+    desc.instanceNumber = instance;
+    desc.columns = columns;
+    desc.rows = rows;
+    desc.frames = frames;
+    desc.bitsAllocated = 8;
+    desc.windowCenter = "100";
+    desc.windowWidth = "200";
+    return desc;
 }
 
 bool WriteDicomFiles(const CTestFolder& folder, const std::vector<CDicomFixtureFile>& files) {
@@ -26,7 +26,7 @@ bool WriteDicomFiles(const CTestFolder& folder, const std::vector<CDicomFixtureF
         const std::filesystem::path path = folder.File(file.name);
         std::error_code ignored;
         std::filesystem::create_directories(path.parent_path(), ignored);
-        if (!WriteSyntheticImage(file.spec, path.string()))
+        if (!WriteSyntheticImage(file.desc, path.string()))
             return false;
     }
     return true;

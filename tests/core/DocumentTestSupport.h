@@ -176,15 +176,15 @@ public:
     std::wstring lastDestination;
 };
 
-// One synthetic DICOM image of a test folder: its file name (sub-folders allowed) and its spec.
+// One synthetic DICOM image of a test folder: its file name (sub-folders allowed) and its description.
 struct CDicomFixtureFile {
     std::string name;
-    CSyntheticImageSpec spec;
+    CSyntheticImage desc;
 };
 
 // A small image description: `rows` × `columns`, 8 bits, in the given series of one study of one patient.
-CSyntheticImageSpec SmallSpec(const std::string& seriesUid, int instance, unsigned columns = 8,
-                              unsigned rows = 6, unsigned frames = 1);
+CSyntheticImage SmallSpec(const std::string& seriesUid, int instance, unsigned columns = 8, unsigned rows = 6,
+                          unsigned frames = 1);
 // Writes the files into the folder (creating sub-folders); false when one could not be written.
 bool WriteDicomFiles(const CTestFolder& folder, const std::vector<CDicomFixtureFile>& files);
 // Writes a `width` × `height` PNG picture.

@@ -55,7 +55,7 @@ protected:
         }
         router.SetChain({&tool, &viewCommands, &document});
 
-        CSyntheticImageSpec ct;
+        CSyntheticImage ct;
         ct.patientName = "Alpha^Ann";
         ct.patientId = "P1";
         ct.studyInstanceUid = "1.2.826.0.1.3680043.9.7777.10";
@@ -65,7 +65,7 @@ protected:
         ct.pixelSpacing = "0.5\\0.5";
         ct.windowCenter = "40";
         ct.windowWidth = "400";
-        CSyntheticImageSpec frames = ct;
+        CSyntheticImage frames = ct;
         frames.seriesInstanceUid = "1.2.826.0.1.3680043.9.7777.10.2";
         frames.seriesNumber = 2;
         frames.pixelSpacing.clear();
@@ -74,7 +74,7 @@ protected:
         frames.frames = 3;
         frames.windowCenter = "100";
         frames.windowWidth = "200";
-        CSyntheticImageSpec other;
+        CSyntheticImage other;
         other.patientName = "Beta^Bob";
         other.patientId = "P2";
         other.studyInstanceUid = "1.2.826.0.1.3680043.9.7777.20";

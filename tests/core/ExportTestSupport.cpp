@@ -13,27 +13,27 @@ extern "C" {
 #include "model/VLImportFactory.h"
 #include "util/Utf8.h"
 
-CSyntheticImageSpec ExportSpec(const std::string& patientId, const std::string& studyId,
-                               const std::string& studyDate, int seriesNumber,
-                               const std::string& seriesDescription, unsigned frames, unsigned columns,
-                               unsigned rows) {
-    CSyntheticImageSpec spec;
-    spec.patientName = "Patient^" + patientId;
-    spec.patientId = patientId;
-    spec.studyId = studyId;
-    spec.studyDate = studyDate;
-    spec.seriesNumber = seriesNumber;
-    spec.seriesDescription = seriesDescription;
-    spec.columns = columns;
-    spec.rows = rows;
-    spec.frames = frames;
-    spec.bitsAllocated = 8;
-    spec.windowCenter = "128";
-    spec.windowWidth = "256";
-    spec.pixel = [](unsigned frame, unsigned x, unsigned y, unsigned) {
+CSyntheticImage ExportSpec(const std::string& patientId, const std::string& studyId,
+                           const std::string& studyDate, int seriesNumber,
+                           const std::string& seriesDescription, unsigned frames, unsigned columns,
+                           unsigned rows) {
+    CSyntheticImage desc;
+    desc.patientName = "Patient^" + patientId;
+    desc.patientId = patientId;
+    desc.studyId = studyId;
+    desc.studyDate = studyDate;
+    desc.seriesNumber = seriesNumber;
+    desc.seriesDescription = seriesDescription;
+    desc.columns = columns;
+    desc.rows = rows;
+    desc.frames = frames;
+    desc.bitsAllocated = 8;
+    desc.windowCenter = "128";
+    desc.windowWidth = "256";
+    desc.pixel = [](unsigned frame, unsigned x, unsigned y, unsigned) {
         return static_cast<int>((frame * 90 + x * 20 + y * 7) % 256);
     };
-    return spec;
+    return desc;
 }
 
 std::vector<CExportFixtureFile> TwoPatientFiles() {
@@ -53,7 +53,7 @@ std::shared_ptr<CDicomContainer> WriteAndScan(const CTestFolder& folder,
     for (const auto& file : files) {
         const std::filesystem::path path = folder.File("in/" + file.name);
         std::filesystem::create_directories(path.parent_path());
-        if (!WriteSyntheticImage(file.spec, path.string()))
+        if (!WriteSyntheticImage(file.desc, path.string()))
             return {};
     }
     return GetImportFactory()->ScanFolder(folder.WFile("in/"));

@@ -16,14 +16,14 @@ class CTestFolder;
 // One file of the export fixture: its path below the input folder and how it is made.
 struct CExportFixtureFile {
     std::string name;
-    CSyntheticImageSpec spec;
+    CSyntheticImage desc;
 };
 
 // A grey image of `columns` × `rows` whose frames differ, for the given patient, study and series.
-CSyntheticImageSpec ExportSpec(const std::string& patientId, const std::string& studyId,
-                               const std::string& studyDate, int seriesNumber,
-                               const std::string& seriesDescription, unsigned frames = 1,
-                               unsigned columns = 6, unsigned rows = 4);
+CSyntheticImage ExportSpec(const std::string& patientId, const std::string& studyId,
+                           const std::string& studyDate, int seriesNumber,
+                           const std::string& seriesDescription, unsigned frames = 1, unsigned columns = 6,
+                           unsigned rows = 4);
 
 // Two patients: P1 with study 1 (series 1 "AX T1/FS": IM1, IM2; series 2 "COR": IM3, IM7) and study 2
 // (series 1 "SAG": IM4); P2 with study 1 (series 3 "Head": IM5, IM6 of 2 frames).

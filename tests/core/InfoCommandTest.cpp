@@ -11,32 +11,32 @@
 
 namespace {
 
-CSyntheticImageSpec Spec(const std::string& patient, const std::string& studyId, const std::string& study,
-                         const std::string& series) {
-    CSyntheticImageSpec spec;
-    spec.patientName = patient;
-    spec.studyId = studyId;
-    spec.studyTime = "1200" + studyId;
-    spec.studyDescription = study;
-    spec.seriesDescription = series;
-    spec.rows = spec.columns = 4;
-    return spec;
+CSyntheticImage Desc(const std::string& patient, const std::string& studyId, const std::string& study,
+                     const std::string& series) {
+    CSyntheticImage desc;
+    desc.patientName = patient;
+    desc.studyId = studyId;
+    desc.studyTime = "1200" + studyId;
+    desc.studyDescription = study;
+    desc.seriesDescription = series;
+    desc.rows = desc.columns = 4;
+    return desc;
 }
 
-void Write(const CTestFolder& folder, const std::string& name, const CSyntheticImageSpec& spec) {
+void Write(const CTestFolder& folder, const std::string& name, const CSyntheticImage& desc) {
     std::filesystem::create_directories(std::filesystem::path(folder.File(name)).parent_path());
-    ASSERT_TRUE(WriteSyntheticImage(spec, folder.File(name)));
+    ASSERT_TRUE(WriteSyntheticImage(desc, folder.File(name)));
 }
 
 } // namespace
 
 TEST(InfoCommand, PrintsTheBrowserTreeSortedByPatientName) {
     CTestFolder folder;
-    Write(folder, "z/IM10", Spec("Zeta", "1", "Head", "Axial"));
-    Write(folder, "z/IM9", Spec("Zeta", "1", "Head", "Axial"));
-    Write(folder, "z/IM11", Spec("Zeta", "2", "", ""));
-    Write(folder, "a/IM1", Spec("alpha", "1", "Chest\r\nlow dose", "Coronal"));
-    Write(folder, "n/IM1", Spec("", "", "", ""));
+    Write(folder, "z/IM10", Desc("Zeta", "1", "Head", "Axial"));
+    Write(folder, "z/IM9", Desc("Zeta", "1", "Head", "Axial"));
+    Write(folder, "z/IM11", Desc("Zeta", "2", "", ""));
+    Write(folder, "a/IM1", Desc("alpha", "1", "Chest\r\nlow dose", "Coronal"));
+    Write(folder, "n/IM1", Desc("", "", "", ""));
     const std::string zeta = "  Zeta\n"
                              "    Head\n"
                              "      Axial\n"
@@ -64,7 +64,7 @@ TEST(InfoCommand, PrintsTheBrowserTreeSortedByPatientName) {
 
 TEST(InfoCommand, FilesPicturesAndFailures) {
     CTestFolder folder;
-    Write(folder, "one.dcm", Spec("Single", "7", "", "Only"));
+    Write(folder, "one.dcm", Desc("Single", "7", "", "Only"));
     wxImage picture(3, 2);
     ASSERT_TRUE(picture.SaveFile(folder.File("picture.png"), wxBITMAP_TYPE_PNG));
     std::filesystem::create_directories(folder.File("empty"));

@@ -50,17 +50,17 @@ std::string WithAttribute(const CTestFolder& folder, const std::string& source, 
 
 TEST(MangledDicom, HeaderLiesAndTruncationsAreRefusedOrShown) {
     CTestFolder folder;
-    CSyntheticImageSpec spec;
-    spec.rows = 32;
-    spec.columns = 32;
-    spec.frames = 4;
-    spec.windowCenter = "100";
-    spec.windowWidth = "200";
+    CSyntheticImage desc;
+    desc.rows = 32;
+    desc.columns = 32;
+    desc.frames = 4;
+    desc.windowCenter = "100";
+    desc.windowWidth = "200";
     const std::string good = folder.File("good.dcm");
-    ASSERT_TRUE(WriteSyntheticImage(spec, good));
-    spec.transferSyntax = EXS_RLELossless;
+    ASSERT_TRUE(WriteSyntheticImage(desc, good));
+    desc.transferSyntax = EXS_RLELossless;
     const std::string rle = folder.File("rle.dcm");
-    ASSERT_TRUE(WriteSyntheticImage(spec, rle));
+    ASSERT_TRUE(WriteSyntheticImage(desc, rle));
     const std::string bytes = ReadBytes(good);
 
     WriteBytes(folder.File("empty.dcm"), "");
@@ -104,12 +104,12 @@ TEST(MangledDicom, HeaderLiesAndTruncationsAreRefusedOrShown) {
 
 TEST(MangledDicom, ShortPixelDataRendersOnlyTheFramesPresent) {
     CTestFolder folder;
-    CSyntheticImageSpec spec;
-    spec.rows = 16;
-    spec.columns = 16;
-    spec.frames = 1;
+    CSyntheticImage desc;
+    desc.rows = 16;
+    desc.columns = 16;
+    desc.frames = 1;
     const std::string path = folder.File("short.dcm");
-    ASSERT_TRUE(WriteSyntheticImage(spec, path));
+    ASSERT_TRUE(WriteSyntheticImage(desc, path));
     // The file declares 1000 frames but holds one.
     auto lying = WithAttribute(folder, path, DCM_NumberOfFrames, "1000", "lying.dcm");
     CDCMImageObject image{std::wstring(lying.begin(), lying.end())};
@@ -119,12 +119,12 @@ TEST(MangledDicom, ShortPixelDataRendersOnlyTheFramesPresent) {
 
 TEST(MangledDicom, CompressedImageClaimingGigabytesIsRefused) {
     CTestFolder folder;
-    CSyntheticImageSpec spec;
-    spec.rows = 16;
-    spec.columns = 16;
-    spec.transferSyntax = EXS_JPEGLSLossless;
+    CSyntheticImage desc;
+    desc.rows = 16;
+    desc.columns = 16;
+    desc.transferSyntax = EXS_JPEGLSLossless;
     const std::string path = folder.File("ls.dcm");
-    ASSERT_TRUE(WriteSyntheticImage(spec, path));
+    ASSERT_TRUE(WriteSyntheticImage(desc, path));
     DcmFileFormat file;
     ASSERT_TRUE(file.loadFile(path.c_str()).good());
     file.getDataset()->putAndInsertString(DCM_NumberOfFrames, "100000");
@@ -156,13 +156,13 @@ TEST(MangledDicom, RandomByteFlipsNeverCrash) {
     std::mt19937 random(20261213);
     for (E_TransferSyntax xfer :
          {EXS_LittleEndianExplicit, EXS_RLELossless, EXS_JPEGProcess14SV1, EXS_JPEGLSLossless}) {
-        CSyntheticImageSpec spec;
-        spec.rows = 24;
-        spec.columns = 20;
-        spec.frames = 2;
-        spec.transferSyntax = xfer;
+        CSyntheticImage desc;
+        desc.rows = 24;
+        desc.columns = 20;
+        desc.frames = 2;
+        desc.transferSyntax = xfer;
         const std::string good = folder.File("src.dcm");
-        ASSERT_TRUE(WriteSyntheticImage(spec, good));
+        ASSERT_TRUE(WriteSyntheticImage(desc, good));
         const std::string bytes = ReadBytes(good);
         for (int round = 0; round < 60; ++round) {
             std::string mangled = bytes;

@@ -46,10 +46,10 @@ protected:
     void SetUp() override { GetSettings()->ResetCalibration(); }
     void TearDown() override { GetSettings()->ResetCalibration(); }
 
-    void Open(CSyntheticImageSpec spec) {
-        spec.windowCenter = spec.windowCenter.empty() ? "40" : spec.windowCenter;
-        spec.windowWidth = spec.windowWidth.empty() ? "400" : spec.windowWidth;
-        ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("image.dcm")));
+    void Open(CSyntheticImage desc) {
+        desc.windowCenter = desc.windowCenter.empty() ? "40" : desc.windowCenter;
+        desc.windowWidth = desc.windowWidth.empty() ? "400" : desc.windowWidth;
+        ASSERT_TRUE(WriteSyntheticImage(desc, folder.File("image.dcm")));
         ASSERT_TRUE(document.OnOpenDocument(folder.WFile("image.dcm")));
         ASSERT_NE(document.GetCurrentDicomImage(), nullptr);
         document.Attach(&recorder);
@@ -58,9 +58,9 @@ protected:
         ASSERT_TRUE(tool.SetView(&view));
     }
     void Open() {
-        CSyntheticImageSpec spec;
-        spec.pixelSpacing = "1\\1";
-        Open(spec);
+        CSyntheticImage desc;
+        desc.pixelSpacing = "1\\1";
+        Open(desc);
     }
 
     Point Map(float x, float y) {
@@ -356,9 +356,9 @@ TEST_F(Tool, PanMovesThePictureWithTheMouse) {
 }
 
 TEST_F(Tool, FrameToolStepsWithoutPassingTheEnds) {
-    CSyntheticImageSpec spec;
-    spec.frames = 5;
-    Open(spec);
+    CSyntheticImage desc;
+    desc.frames = 5;
+    Open(desc);
     ASSERT_EQ(Image().GetFrameCount(), 5);
     tool.SelectMode(TOOL_FRAME);
     recorder.Reset();

@@ -26,18 +26,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-CSyntheticImageSpec Spec(const std::string& patient, const std::string& series, int seriesNumber = 1) {
-    CSyntheticImageSpec spec;
-    spec.patientName = patient;
-    spec.seriesDescription = series;
-    spec.seriesNumber = seriesNumber;
-    spec.rows = spec.columns = 4;
-    return spec;
+CSyntheticImage Desc(const std::string& patient, const std::string& series, int seriesNumber = 1) {
+    CSyntheticImage desc;
+    desc.patientName = patient;
+    desc.seriesDescription = series;
+    desc.seriesNumber = seriesNumber;
+    desc.rows = desc.columns = 4;
+    return desc;
 }
 
-void Write(const CTestFolder& folder, const std::string& name, const CSyntheticImageSpec& spec) {
+void Write(const CTestFolder& folder, const std::string& name, const CSyntheticImage& desc) {
     fs::create_directories(fs::path(folder.File(name)).parent_path());
-    ASSERT_TRUE(WriteSyntheticImage(spec, folder.File(name)));
+    ASSERT_TRUE(WriteSyntheticImage(desc, folder.File(name)));
 }
 
 std::string Junk(size_t size, unsigned seed) {
@@ -63,14 +63,14 @@ const std::vector<std::pair<std::string, std::string>> kJunkFiles = {
 
 TEST(ImportFactory, ScanSortsFilesInNaturalOrderIntoTheHierarchy) {
     CTestFolder folder;
-    Write(folder, "s/10", Spec("Alpha", "Axial"));
-    Write(folder, "s/2", Spec("Alpha", "Axial"));
-    Write(folder, "s/1", Spec("Alpha", "Axial"));
-    Write(folder, "S/3", Spec("Alpha", "Axial"));         // case does not count when sorting
-    Write(folder, "sub/b/IM1", Spec("Alpha", "Coronal")); // one series over two folders
-    Write(folder, "sub/a/IM1", Spec("Alpha", "Coronal"));
-    Write(folder, "zeta/IM1", Spec("Beta", "Axial"));
-    Write(folder, "s01/IM1", Spec("Alpha", "Axial", 2)); // after "s/...": a folder's own files come first
+    Write(folder, "s/10", Desc("Alpha", "Axial"));
+    Write(folder, "s/2", Desc("Alpha", "Axial"));
+    Write(folder, "s/1", Desc("Alpha", "Axial"));
+    Write(folder, "S/3", Desc("Alpha", "Axial"));         // case does not count when sorting
+    Write(folder, "sub/b/IM1", Desc("Alpha", "Coronal")); // one series over two folders
+    Write(folder, "sub/a/IM1", Desc("Alpha", "Coronal"));
+    Write(folder, "zeta/IM1", Desc("Beta", "Axial"));
+    Write(folder, "s01/IM1", Desc("Alpha", "Axial", 2)); // after "s/...": a folder's own files come first
     for (const auto& junk : kJunkFiles)
         WriteBytes(folder.File(junk.first), junk.second);
 
@@ -104,7 +104,7 @@ TEST(ImportFactory, ReadingThreadsDoNotChangeTheHierarchy) {
     for (int i = 0; i < 300; ++i) {
         const int patient = static_cast<int>(random() % 3), series = static_cast<int>(random() % 4);
         Write(folder, "d" + std::to_string(i % 7) + "/f" + std::to_string(i),
-              Spec("P" + std::to_string(patient), "S" + std::to_string(series), series));
+              Desc("P" + std::to_string(patient), "S" + std::to_string(series), series));
         if (i % 50 == 0)
             WriteBytes(folder.File("d0/junk" + std::to_string(i)), Junk(3000, static_cast<unsigned>(i)));
     }
@@ -120,8 +120,8 @@ TEST(ImportFactory, ReadingThreadsDoNotChangeTheHierarchy) {
 
 TEST(ImportFactory, OpenTellsFoldersDicomDirsImagesAndPicturesApart) {
     CTestFolder folder;
-    Write(folder, "images/IM1", Spec("Alpha", "Axial"));
-    Write(folder, "one.dcm", Spec("Single", "Only"));
+    Write(folder, "images/IM1", Desc("Alpha", "Axial"));
+    Write(folder, "one.dcm", Desc("Single", "Only"));
     fs::create_directories(folder.File("empty"));
     fs::create_directories(folder.File("junk"));
     WriteBytes(folder.File("junk/notes.txt"), "not an image");
@@ -172,8 +172,8 @@ TEST(ImportFactory, OpenTellsFoldersDicomDirsImagesAndPicturesApart) {
 
 TEST(ImportFactory, ScanSurvivesLinksLoopsFifosDevicesAndUnreadableEntries) {
     CTestFolder folder;
-    Write(folder, "a/IM1", Spec("Alpha", "Axial"));
-    Write(folder, "a/IM2", Spec("Alpha", "Axial"));
+    Write(folder, "a/IM1", Desc("Alpha", "Axial"));
+    Write(folder, "a/IM2", Desc("Alpha", "Axial"));
     fs::create_directory_symlink("..", folder.File("a/up"));          // a loop back to the top
     fs::create_directory_symlink(".", folder.File("a/self"));         // a loop onto itself
     fs::create_directory_symlink(folder.File("a"), folder.File("b")); // the same folder a second way
@@ -182,8 +182,8 @@ TEST(ImportFactory, ScanSurvivesLinksLoopsFifosDevicesAndUnreadableEntries) {
     fs::create_symlink("/dev/zero", folder.File("a/zero")); // would never end if read
     fs::create_symlink("/dev/null", folder.File("a/null"));
     ASSERT_EQ(mkfifo(folder.File("a/fifo").c_str(), 0600), 0); // would block if opened
-    Write(folder, "locked/IM1", Spec("Locked", "Axial"));
-    Write(folder, "a/IM3", Spec("Locked", "Axial"));
+    Write(folder, "locked/IM1", Desc("Locked", "Axial"));
+    Write(folder, "a/IM3", Desc("Locked", "Axial"));
     ::chmod(folder.File("locked").c_str(), 0);
     ::chmod(folder.File("a/IM3").c_str(), 0);
     // Root reads whatever the permissions say; then the locked entries are simply read.
@@ -239,7 +239,7 @@ TEST(DicomHeaderReader, JunkStaysOutAndBareDataSetsCount) {
         EXPECT_EQ(ReadDicomHeader(special, kHierarchyStopTag).kind, DicomFileKind::NotDicom) << special;
 
     // A file with a meta header counts even when its pixels are cut off: it fails when shown.
-    ASSERT_TRUE(WriteSyntheticImage(Spec("Cut", "Off"), folder.File("whole")));
+    ASSERT_TRUE(WriteSyntheticImage(Desc("Cut", "Off"), folder.File("whole")));
     std::string cut = ReadBytes(folder.File("whole"));
     cut.resize(cut.size() - 10);
     WriteBytes(folder.File("cut"), cut);
@@ -248,8 +248,8 @@ TEST(DicomHeaderReader, JunkStaysOutAndBareDataSetsCount) {
 
 TEST(DicomHeaderReader, ReadsOnPastALongHeaderAndStopsBeforeTheRest) {
     CTestFolder folder;
-    CSyntheticImageSpec spec = Spec("After^Long", "Axial", 5);
-    ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("a")));
+    CSyntheticImage desc = Desc("After^Long", "Axial", 5);
+    ASSERT_TRUE(WriteSyntheticImage(desc, folder.File("a")));
     DcmFileFormat file;
     ASSERT_TRUE(file.loadFile(folder.File("a").c_str()).good());
     // A 60 KB value before the patient attributes: more than the first piece read.
@@ -276,8 +276,8 @@ TEST(DicomHeaderReader, ReadsOnPastALongHeaderAndStopsBeforeTheRest) {
 
 TEST(DicomHeaderReader, MangledFilesNeverCrashAndReadableOnesCount) {
     CTestFolder folder;
-    CSyntheticImageSpec spec = Spec("Mangled", "Axial");
-    ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("good")));
+    CSyntheticImage desc = Desc("Mangled", "Axial");
+    ASSERT_TRUE(WriteSyntheticImage(desc, folder.File("good")));
     const std::string good = ReadBytes(folder.File("good"));
     std::mt19937 random(11);
     for (int round = 0; round < 400; ++round) {

@@ -261,8 +261,8 @@ TEST_F(VelmoraDoc, AnimationScopeOutsideTheRangeAndWithoutFramesDoesNothing) {
 
 TEST_F(VelmoraDoc, StoppingReturnsToTheStartImageOnFrameZero) {
     std::vector<CDicomFixtureFile> files = TwoSeries();
-    files[0].spec.frames = 3;
-    files[2].spec.columns = 16; // b1 differs in size
+    files[0].desc.frames = 3;
+    files[2].desc.columns = 16; // b1 differs in size
     ASSERT_TRUE(Open(files, ""));
     CAnimationGuard guard(4, true, true);
     CBaseObject* start = document.GetCurrentObject();

@@ -38,14 +38,14 @@ wxImage Capture(wxWindow* window) {
 
 TEST(PreviewFrame, ShowsTheImageScaledToFitOnBlack) {
     CTestFolder folder;
-    CSyntheticImageSpec spec;
-    spec.columns = 200;
-    spec.rows = 100; // wide: bars above and below in a square window
-    spec.bitsAllocated = 8;
-    spec.pixel = [](unsigned, unsigned, unsigned, unsigned) { return 200; };
-    spec.windowCenter = "100";
-    spec.windowWidth = "50";
-    ASSERT_TRUE(WriteSyntheticImage(spec, folder.File("wide.dcm")));
+    CSyntheticImage desc;
+    desc.columns = 200;
+    desc.rows = 100; // wide: bars above and below in a square window
+    desc.bitsAllocated = 8;
+    desc.pixel = [](unsigned, unsigned, unsigned, unsigned) { return 200; };
+    desc.windowCenter = "100";
+    desc.windowWidth = "50";
+    ASSERT_TRUE(WriteSyntheticImage(desc, folder.File("wide.dcm")));
     auto image = std::make_shared<CDCMImageObject>(folder.WFile("wide.dcm"));
     ASSERT_TRUE(image->EnsureLoaded());
 

@@ -452,15 +452,15 @@ TEST(WxGraphics, HugeTargetsDrawTheVisiblePart) {
 
 TEST(WxGraphics, DicomFrameIsDrawnThroughTheImageObject) {
     CTestFolder folder;
-    CSyntheticImageSpec spec;
-    spec.rows = 16;
-    spec.columns = 16;
-    spec.bitsAllocated = 8;
-    spec.windowCenter = "128";
-    spec.windowWidth = "256";
-    spec.pixel = [](unsigned, unsigned x, unsigned, unsigned) { return x < 8 ? 0 : 255; };
+    CSyntheticImage desc;
+    desc.rows = 16;
+    desc.columns = 16;
+    desc.bitsAllocated = 8;
+    desc.windowCenter = "128";
+    desc.windowWidth = "256";
+    desc.pixel = [](unsigned, unsigned x, unsigned, unsigned) { return x < 8 ? 0 : 255; };
     const std::string path = folder.File("half.dcm");
-    ASSERT_TRUE(WriteSyntheticImage(spec, path));
+    ASSERT_TRUE(WriteSyntheticImage(desc, path));
     auto image = std::make_shared<CDCMImageObject>(Utf8ToWide(path));
     ASSERT_TRUE(image->Load(image->GetFilePath()));
 
@@ -478,11 +478,11 @@ TEST(WxGraphics, DicomFrameIsDrawnThroughTheImageObject) {
 
 TEST(WxGraphics, MissingFramesAndTargetsDrawNothing) {
     CTestFolder folder;
-    CSyntheticImageSpec spec;
-    spec.rows = 8;
-    spec.columns = 8;
+    CSyntheticImage desc;
+    desc.rows = 8;
+    desc.columns = 8;
     const std::string path = folder.File("small.dcm");
-    ASSERT_TRUE(WriteSyntheticImage(spec, path));
+    ASSERT_TRUE(WriteSyntheticImage(desc, path));
     auto dicom = std::make_shared<DicomImage>(path.c_str());
     ASSERT_EQ(dicom->getStatus(), EIS_Normal);
 
