@@ -32,25 +32,7 @@ std::wstring WithSlash(std::wstring folder) {
 }
 
 bool WriteTextFile(const std::wstring& path, const std::wstring& text) {
-    const std::string file = WideToUtf8(path);
-    const std::string temporary = file + ".velmora-new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out << WideToUtf8(text);
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), file.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return ReplaceFileContents(path, WideToUtf8(text));
 }
 
 bool HasControlCharacter(const std::wstring& text) {

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "util/FileSystem.h"
 #include "util/Utf8.h"
 
 namespace {
@@ -71,25 +72,7 @@ bool CMimeAppsList::Save(const std::wstring& path) const {
         if (i + 1 < lines.size() || finalNewline)
             text += L'\n';
     }
-    const std::string file = WideToUtf8(path);
-    const std::string temporary = file + ".velmora-new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out << WideToUtf8(text);
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), file.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return ReplaceFileContents(path, WideToUtf8(text));
 }
 
 int CMimeAppsList::FindLine(const std::wstring& section, const std::wstring& mimeType,

@@ -1,7 +1,9 @@
 #include "util/FileSystem.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -58,5 +60,27 @@ bool IsFolderWritable(const std::wstring& folder) {
         return false;
     ::close(fd);
     ::unlink(name.data());
+    return true;
+}
+
+bool ReplaceFileContents(const std::wstring& path, const std::string& bytes) {
+    const std::string file = WideToUtf8(path);
+    const std::string temporary = file + ".velmora-new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return false;
+        out << bytes;
+        out.flush();
+        if (!out) {
+            out.close();
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), file.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
     return true;
 }

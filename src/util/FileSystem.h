@@ -14,3 +14,6 @@ bool CreateDirectories(const std::wstring& path);
 // Whether a new file can be created in the folder: a probe file with a unique name is created
 // and removed at once.
 bool IsFolderWritable(const std::wstring& folder);
+// Replaces the file with `bytes` through a temporary file beside it, so a failed write leaves the
+// old file as it was.
+bool ReplaceFileContents(const std::wstring& path, const std::string& bytes);
