@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -63,24 +62,21 @@ bool IsFolderWritable(const std::wstring& folder) {
     return true;
 }
 
-bool ReplaceFileContents(const std::wstring& path, const std::string& bytes) {
+int ReplaceFileContents(const std::wstring& path, const std::string& bytes) {
     const std::string file = WideToUtf8(path);
     const std::string temporary = file + ".velmora-new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out << bytes;
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), file.c_str()) != 0) {
+    FILE* out = std::fopen(temporary.c_str(), "wb");
+    if (!out)
+        return errno;
+    int error = 0;
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
+        error = errno ? errno : EIO;
+    // Buffered data reaches the disk only at close, so a full disk may show only here.
+    if (std::fclose(out) != 0 && error == 0)
+        error = errno ? errno : EIO;
+    if (error == 0 && std::rename(temporary.c_str(), file.c_str()) != 0)
+        error = errno;
+    if (error != 0)
         std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return error;
 }

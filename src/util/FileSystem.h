@@ -15,5 +15,5 @@ bool CreateDirectories(const std::wstring& path);
 // and removed at once.
 bool IsFolderWritable(const std::wstring& folder);
 // Replaces the file with `bytes` through a temporary file beside it, so a failed write leaves the
-// old file as it was.
-bool ReplaceFileContents(const std::wstring& path, const std::string& bytes);
+// old file as it was. Returns 0, or the errno of the step that failed.
+int ReplaceFileContents(const std::wstring& path, const std::string& bytes);

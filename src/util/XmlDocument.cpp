@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "util/FileSystem.h"
 #include "util/Utf8.h"
 
 namespace {
@@ -318,20 +319,9 @@ bool CXmlDocument::SaveFile(const wchar_t* path) {
         result = ErrorText(ENOENT);
         return false;
     }
-    FILE* file = std::fopen(WideToUtf8(path).c_str(), "wb");
-    if (!file) {
-        result = ErrorText(errno);
-        return false;
-    }
+    // Written beside the old file and renamed over it, so a failed write loses nothing.
     const std::string bytes = WideToUtf8(text);
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    int error = errno;
-    // Buffered data reaches the disk only at close, so a full disk may show only here.
-    if (std::fclose(file) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
+    if (const int error = ReplaceFileContents(path, bytes)) {
         result = ErrorText(error);
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -308,6 +309,22 @@ TEST_F(XmlDocumentFile, SavesUtf8WithoutBomAndLoadsItBack) {
     loaded.EnterElement();
     ASSERT_TRUE(loaded.FindElement(L"P"));
     EXPECT_EQ(loaded.GetAttribute(L"name"), name);
+}
+
+// A save that cannot be completed must not cost the file that was there.
+TEST_F(XmlDocumentFile, FailedSaveKeepsTheOldFile) {
+    WriteBytes(folder.File("keep.xml"), "<old/>");
+    std::filesystem::create_directory(folder.Path() / "keep.xml.velmora-new"); // the write cannot start
+    CXmlDocument document;
+    ASSERT_TRUE(document.SetDocument(L"<new/>"));
+    EXPECT_FALSE(document.SaveFile(folder.WFile("keep.xml").c_str()));
+    EXPECT_FALSE(document.GetResult().empty());
+    EXPECT_EQ(ReadBytes(folder.File("keep.xml")), "<old/>");
+
+    std::filesystem::remove(folder.Path() / "keep.xml.velmora-new");
+    ASSERT_TRUE(document.SaveFile(folder.WFile("keep.xml").c_str()));
+    EXPECT_EQ(ReadBytes(folder.File("keep.xml")), "<new/>");
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "keep.xml.velmora-new"));
 }
 
 TEST_F(XmlDocumentFile, KeepsByteOrderMarkAsText) {
