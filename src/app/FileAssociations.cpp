@@ -209,13 +209,7 @@ void CFileAssociations::BindExtension(const std::wstring& extension, bool refres
         list.SetEntries(kDefaultSection, type, entries);
     }
     // A removed association would hide the entry from the desktop's choices for the type.
-    std::vector<std::wstring> removed = list.GetEntries(kRemovedSection, type);
-    std::vector<std::wstring> kept;
-    for (const auto& entry : removed)
-        if (entry != kDesktopFileId)
-            kept.push_back(entry);
-    if (kept.size() != removed.size())
-        list.SetEntries(kRemovedSection, type, kept);
+    list.RemoveEntry(kRemovedSection, type, kDesktopFileId);
     if (CreateDirectories(WithSlash(configFolder)))
         list.Save(GetMimeAppsListPath());
     if (refresh)
@@ -229,15 +223,8 @@ void CFileAssociations::UnbindExtension(const std::wstring& extension, bool refr
     CMimeAppsList list;
     if (!list.Load(GetMimeAppsListPath()))
         return;
-    const std::vector<std::wstring> defaults = list.GetEntries(kDefaultSection, type);
-    std::vector<std::wstring> kept;
-    for (const auto& entry : defaults)
-        if (entry != kDesktopFileId)
-            kept.push_back(entry);
-    if (kept.size() != defaults.size()) {
-        list.SetEntries(kDefaultSection, type, kept);
+    if (list.RemoveEntry(kDefaultSection, type, kDesktopFileId))
         list.Save(GetMimeAppsListPath());
-    }
     if (refresh)
         Refresh();
 }

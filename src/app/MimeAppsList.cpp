@@ -157,3 +157,16 @@ void CMimeAppsList::SetEntries(const std::wstring& section, const std::wstring& 
     }
     lines.insert(lines.begin() + sectionEnd, line);
 }
+
+bool CMimeAppsList::RemoveEntry(const std::wstring& section, const std::wstring& mimeType,
+                                const std::wstring& entry) {
+    const std::vector<std::wstring> entries = GetEntries(section, mimeType);
+    std::vector<std::wstring> kept;
+    for (const auto& existing : entries)
+        if (existing != entry)
+            kept.push_back(existing);
+    if (kept.size() == entries.size())
+        return false;
+    SetEntries(section, mimeType, kept);
+    return true;
+}

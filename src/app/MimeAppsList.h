@@ -18,6 +18,8 @@ public:
     // Replaces the entries (an empty list removes the line); adds the section and line when missing.
     void SetEntries(const std::wstring& section, const std::wstring& mimeType,
                     const std::vector<std::wstring>& entries);
+    // Takes `entry` out of the type's list in the section; false when it was not there.
+    bool RemoveEntry(const std::wstring& section, const std::wstring& mimeType, const std::wstring& entry);
 
     const std::vector<std::wstring>& GetLines() const { return lines; }
 
