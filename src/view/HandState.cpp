@@ -9,8 +9,8 @@ CHandState* CHandState::GetInstance() {
     return &instance;
 }
 
-void CHandState::OnLButtonDown(CTool& tool, unsigned, const Point& point) {
-    BeginRelativeDrag(tool, point, lastPoint);
+void CHandState::OnLButtonDown(CTool& tool, unsigned flags, const Point& point) {
+    CRelativeDragState::OnLButtonDown(tool, flags, point);
     if (IViewHost* view = tool.GetView())
         view->SetCursor(CURSOR_GRAB);
 }
@@ -18,7 +18,7 @@ void CHandState::OnLButtonDown(CTool& tool, unsigned, const Point& point) {
 void CHandState::OnMouseMove(CTool& tool, unsigned, const Point& point) {
     IViewHost* view = tool.GetView();
     float dx = 0, dy = 0;
-    if (!view || !DragStep(tool, point, lastPoint, dx, dy))
+    if (!view || !DragStep(tool, point, dx, dy))
         return;
     CViewMapping& mapping = view->GetMapping();
     mapping.ScrollHorzTo(static_cast<int>(view->GetScrollPos(true) + dx));

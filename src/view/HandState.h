@@ -1,9 +1,9 @@
 #pragma once
 
-#include "view/ToolState.h"
+#include "view/RelativeDragState.h"
 
 // Pan: the picture follows the mouse while the left button is down.
-class CHandState : public CToolState {
+class CHandState : public CRelativeDragState {
 public:
     static CHandState* GetInstance();
 
@@ -16,5 +16,4 @@ public:
 
 private:
     CHandState() = default;
-    Point lastPoint; // window coordinates
 };

@@ -62,23 +62,3 @@ Point CToolState::ToWindow(CTool& tool, const Point& imagePoint) {
         view->GetMapping().ImageToWindowPoint(p);
     return Point{std::round(p.x), std::round(p.y)};
 }
-
-void CToolState::BeginRelativeDrag(CTool& tool, const Point& imagePoint, Point& lastPoint) {
-    tool.Capture();
-    tool.SetStep(1);
-    lastPoint = ToWindow(tool, imagePoint);
-}
-
-void CToolState::PixelDelta(const Point& lastPoint, const Point& windowPoint, float& dx, float& dy) {
-    dx = std::ceil(lastPoint.x - windowPoint.x);
-    dy = std::ceil(lastPoint.y - windowPoint.y);
-}
-
-bool CToolState::DragStep(CTool& tool, const Point& imagePoint, Point& lastPoint, float& dx, float& dy) {
-    if (tool.GetStep() != 1)
-        return false;
-    const Point windowPoint = ToWindow(tool, imagePoint);
-    PixelDelta(lastPoint, windowPoint, dx, dy);
-    lastPoint = windowPoint;
-    return true;
-}

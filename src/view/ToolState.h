@@ -45,13 +45,4 @@ protected:
     // positions are whole pixels, and rounding drops the float noise of the round trip, which
     // would otherwise lose or invent a pixel in the drag differences.
     static Point ToWindow(CTool& tool, const Point& imagePoint);
-    // The press of the relative drags (pan, window/level, zoom, frame): capture, step 1 and the
-    // window point remembered.
-    static void BeginRelativeDrag(CTool& tool, const Point& imagePoint, Point& lastPoint);
-    // Whole-pixel differences lastPoint - window point, rounded up; moving right or down gives
-    // negative values.
-    static void PixelDelta(const Point& lastPoint, const Point& windowPoint, float& dx, float& dy);
-    // One movement of a relative drag: false outside the drag; otherwise the pixel differences
-    // since the last point, which becomes the mouse's window point.
-    static bool DragStep(CTool& tool, const Point& imagePoint, Point& lastPoint, float& dx, float& dy);
 };

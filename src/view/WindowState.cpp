@@ -9,13 +9,9 @@ CWindowState* CWindowState::GetInstance() {
     return &instance;
 }
 
-void CWindowState::OnLButtonDown(CTool& tool, unsigned, const Point& point) {
-    BeginRelativeDrag(tool, point, lastPoint);
-}
-
 void CWindowState::OnMouseMove(CTool& tool, unsigned, const Point& point) {
     float dx = 0, dy = 0;
-    if (!DragStep(tool, point, lastPoint, dx, dy))
+    if (!DragStep(tool, point, dx, dy))
         return;
     CDCMImageObject* image = tool.GetCurrentDicomImage();
     if (!image)

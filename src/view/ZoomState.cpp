@@ -9,10 +9,6 @@ CZoomState* CZoomState::GetInstance() {
     return &instance;
 }
 
-void CZoomState::OnLButtonDown(CTool& tool, unsigned, const Point& point) {
-    BeginRelativeDrag(tool, point, lastPoint);
-}
-
 void CZoomState::OnMouseMove(CTool& tool, unsigned, const Point& point) {
     IViewHost* view = tool.GetView();
     if (tool.GetStep() != 1 || !view)

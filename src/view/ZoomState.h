@@ -1,17 +1,15 @@
 #pragma once
 
-#include "view/ToolState.h"
+#include "view/RelativeDragState.h"
 
 // Zoom by mouse: every movement with a vertical component changes the zoom by 0.1, up zooming in.
-class CZoomState : public CToolState {
+class CZoomState : public CRelativeDragState {
 public:
     static CZoomState* GetInstance();
 
-    void OnLButtonDown(CTool& tool, unsigned flags, const Point& point) override;
     void OnMouseMove(CTool& tool, unsigned flags, const Point& point) override;
     CursorId QueryCursor(CTool& tool, const Point& point, unsigned message) override;
 
 private:
     CZoomState() = default;
-    Point lastPoint; // window coordinates
 };
