@@ -180,12 +180,17 @@ std::wstring CFileAssociations::MimeTypeOf(const std::wstring& extension) const 
     return std::wstring();
 }
 
+bool CFileAssociations::LoadListFor(const std::wstring& extension, CMimeAppsList& list,
+                                    std::wstring& type) const {
+    type = MimeTypeOf(extension);
+    // An unreadable list is left alone rather than replaced by one holding only our line.
+    return !type.empty() && !configFolder.empty() && list.Load(GetMimeAppsListPath());
+}
+
 bool CFileAssociations::IsDefaultViewer(const std::wstring& extension) const {
-    const std::wstring type = MimeTypeOf(extension);
-    if (type.empty() || configFolder.empty())
-        return false;
     CMimeAppsList list;
-    if (!list.Load(GetMimeAppsListPath()))
+    std::wstring type;
+    if (!LoadListFor(extension, list, type))
         return false;
     // The first listed entry is the one the desktop uses.
     const auto defaults = list.GetEntries(kDefaultSection, type);
@@ -193,12 +198,9 @@ bool CFileAssociations::IsDefaultViewer(const std::wstring& extension) const {
 }
 
 void CFileAssociations::BindExtension(const std::wstring& extension, bool refresh) {
-    const std::wstring type = MimeTypeOf(extension);
-    if (type.empty() || configFolder.empty())
-        return;
     CMimeAppsList list;
-    // An unreadable list is left alone rather than replaced by one holding only our line.
-    if (!list.Load(GetMimeAppsListPath()))
+    std::wstring type;
+    if (!LoadListFor(extension, list, type))
         return;
     std::vector<std::wstring> defaults = list.GetEntries(kDefaultSection, type);
     if (defaults.empty() || defaults.front() != kDesktopFileId) {
@@ -217,11 +219,9 @@ void CFileAssociations::BindExtension(const std::wstring& extension, bool refres
 }
 
 void CFileAssociations::UnbindExtension(const std::wstring& extension, bool refresh) {
-    const std::wstring type = MimeTypeOf(extension);
-    if (type.empty() || configFolder.empty())
-        return;
     CMimeAppsList list;
-    if (!list.Load(GetMimeAppsListPath()))
+    std::wstring type;
+    if (!LoadListFor(extension, list, type))
         return;
     if (list.RemoveEntry(kDefaultSection, type, kDesktopFileId))
         list.Save(GetMimeAppsListPath());

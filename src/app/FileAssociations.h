@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+class CMimeAppsList;
 class CVLSetting;
 
 // Velmora's file type on a freedesktop desktop: a desktop entry (open, print) and a
@@ -63,6 +64,9 @@ public:
 
 private:
     std::wstring MimeTypeOf(const std::wstring& extension) const;
+    // The user's list and the extension's type; false for an extension that is not ours, without
+    // a config folder, or when the list cannot be read (it is then left alone).
+    bool LoadListFor(const std::wstring& extension, CMimeAppsList& list, std::wstring& type) const;
     void Refresh();
     std::shared_ptr<CVLSetting> Settings() const;
 
