@@ -1,0 +1,59 @@
+#pragma once
+
+// Command ids of the application, the frames and the platform commands the menus name. The
+// document's ids are in document/CommandIds.h, the tool modes' in view/Tool.h, the web links' in
+// app/WebLinks.h.
+enum AppCommand : unsigned {
+    ID_FILE_NEW = 57600,
+    ID_FILE_OPEN = 57601,
+    ID_FILE_CLOSE = 57602,
+    ID_FILE_PRINT = 57607,
+    ID_FILE_PRINT_DIRECT = 57608,
+    ID_FILE_PRINT_PREVIEW = 57609,
+    ID_FILE_PRINT_SETUP = 57606,
+    ID_FILE_MRU_FIRST = 57616, // the recent-file entries, four of them
+    ID_FILE_MRU_LAST = 57619,
+    ID_EDIT_COPY = 57634,
+    ID_EDIT_CUT = 57635,
+    ID_EDIT_PASTE = 57637,
+    ID_EDIT_UNDO = 57643,
+    ID_WINDOW_CASCADE = 57650,
+    ID_WINDOW_TILE_HORIZONTAL = 57651,
+    ID_WINDOW_TILE_VERTICAL = 57652,
+    ID_APP_ABOUT = 57664,
+    ID_APP_EXIT = 57665,
+    ID_HELP_INDEX = 57667,
+    ID_HELP_CONTEXT = 57669,
+    ID_HELP = 57670,
+    ID_DEFAULT_HELP = 57671,
+    ID_NEXT_PANE = 57680,
+    ID_PREVIOUS_PANE = 57681,
+    ID_VIEW_TOOLBARS = 59392,
+    ID_VIEW_STATUS_BAR = 59393,
+
+    ID_CUSTOMIZE = 165,
+    ID_WINDOW_MANAGER = 166,
+    ID_LOOK_FIRST = 169, // the application looks, 169 to 177
+    ID_LOOK_LAST = 177,
+
+    ID_OPEN_DICOMDIR = 40038,
+    ID_OPEN_ZIP = 40052,
+    ID_SCAN_FOLDER = 32792,
+    ID_FULL_SCREEN = 32789,
+    ID_SAVE_DICOMDIR = 32811,
+    ID_CHECK_UPDATES = 40004,
+    ID_LANGUAGE_ENGLISH = 40025,
+    ID_LANGUAGE_BULGARIAN = 40027,
+    ID_LANGUAGE_GERMAN = 40028,
+    ID_LANGUAGE_FRENCH = 40029,
+    ID_MEASURE_FREE_HAND = 32782,
+    ID_MEASURE_PIXEL = 32786,
+    ID_ARROW = 32787,
+    ID_TEXT = 32781,
+    ID_ZOOM_SLIDER = 40031,
+    ID_PANE_ZOOM = 32802,
+    ID_PROGRESS = 32817,
+    ID_SORT_ASCENDING = 40055,
+    ID_SORT_DESCENDING = 40056,
+    ID_CUSTOM_LEVEL_PLACEHOLDER = 32820,
+};
