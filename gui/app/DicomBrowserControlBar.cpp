@@ -1,0 +1,417 @@
+#include "app/DicomBrowserControlBar.h"
+
+#include <algorithm>
+#include <memory>
+
+#include <wx/aui/auibar.h>
+#include <wx/dcclient.h>
+#include <wx/menu.h>
+#include <wx/settings.h>
+
+#include "document/CmdUI.h"
+#include "document/VelmoraDoc.h"
+#include "imaging/CommonImageObject.h"
+#include "model/DicomContainer.h"
+#include "model/NodeLabel.h"
+#include "resources/ArtProvider.h"
+
+namespace {
+
+constexpr int kPictureSize = 16;
+const wchar_t* const kSortAscendingText = L"Sort by Patient Name Ascending";
+const wchar_t* const kSortDescendingText = L"Sort by Patient Name Descending";
+const wchar_t* const kSortToolTip = L"Sorting";
+
+// Sets a flag for the lifetime of the guard and puts back what it was.
+class CFlagGuard {
+public:
+    explicit CFlagGuard(bool& flag) : flag(flag), previous(flag) { flag = true; }
+    ~CFlagGuard() { flag = previous; }
+    CFlagGuard(const CFlagGuard&) = delete;
+    CFlagGuard& operator=(const CFlagGuard&) = delete;
+
+private:
+    bool& flag;
+    bool previous;
+};
+
+// A fully transparent picture: keeps the image list's positions while a drawn picture is missing.
+wxBitmapBundle BlankPicture() {
+    wxImage image(kPictureSize, kPictureSize);
+    image.InitAlpha();
+    std::fill_n(image.GetAlpha(), kPictureSize * kPictureSize, 0);
+    return wxBitmapBundle(wxBitmap(image));
+}
+
+// A plain arrow, up for ascending and down for descending, used while the command has no drawn
+// picture, so that the drop-down button never collapses to nothing.
+wxBitmapBundle ArrowPicture(bool up) {
+    wxImage image(kPictureSize, kPictureSize);
+    image.InitAlpha();
+    std::fill_n(image.GetAlpha(), kPictureSize * kPictureSize, 0);
+    for (int row = 0; row < 8; ++row) {
+        const int y = up ? 4 + row : 11 - row;
+        for (int x = 7 - row; x <= 8 + row; ++x) {
+            image.SetRGB(x, y, 64, 64, 64);
+            image.SetAlpha(x, y, 255);
+        }
+    }
+    return wxBitmapBundle(wxBitmap(image));
+}
+
+wxBitmapBundle SortPicture(unsigned mode) {
+    wxBitmapBundle art = GetCommandBitmap(mode);
+    if (art.IsOk())
+        return art;
+    return ArrowPicture(mode == CDicomBrowserControlBar::ID_SORT_ASCENDING);
+}
+
+int PatientPicture(const CDicomPatient* patient) {
+    if (patient->IsMale())
+        return CDicomBrowserControlBar::PICTURE_MALE;
+    if (patient->IsFemale())
+        return CDicomBrowserControlBar::PICTURE_FEMALE;
+    return CDicomBrowserControlBar::kNoPicture;
+}
+
+} // namespace
+
+CDicomBrowserControlBar::CDicomBrowserControlBar(wxWindow* parent)
+    : wxPanel(parent, kPaneId, wxDefaultPosition, wxSize(200, 200), wxTAB_TRAVERSAL | wxBORDER_NONE,
+              "DicomBrowser") {
+    toolBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                               wxAUI_TB_HORIZONTAL | wxAUI_TB_PLAIN_BACKGROUND);
+    toolBar->SetName("DicomBrowserToolBar");
+    toolBar->AddTool(ID_SORT_MENU, wxString(), SortPicture(sortMode), wxString(kSortToolTip));
+    toolBar->SetToolDropDown(ID_SORT_MENU, true);
+    toolBar->Realize();
+
+    // The frame around the tree is painted by the pane. The tree takes an automatic id: window ids
+    // above 32767 are refused.
+    tree = new wxTreeCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                          wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE | wxTR_HAS_VARIABLE_ROW_HEIGHT |
+                              wxBORDER_NONE);
+    tree->SetName("DicomBrowserTree");
+    wxVector<wxBitmapBundle> pictures;
+    for (int index = PICTURE_FEMALE; index <= PICTURE_TOP; ++index) {
+        wxBitmapBundle picture = GetBrowserTreeBitmap(index);
+        pictures.push_back(picture.IsOk() ? picture : BlankPicture());
+    }
+    tree->SetImages(pictures);
+
+    tree->Bind(wxEVT_TREE_SEL_CHANGING, &CDicomBrowserControlBar::OnSelChanging, this);
+    tree->Bind(wxEVT_TREE_SEL_CHANGED, &CDicomBrowserControlBar::OnSelChanged, this);
+    tree->Bind(wxEVT_TREE_ITEM_RIGHT_CLICK, &CDicomBrowserControlBar::OnRightClick, this);
+    toolBar->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &CDicomBrowserControlBar::OnDropDown, this, ID_SORT_MENU);
+    for (int& id : menuIds) {
+        id = wxWindow::NewControlId();
+        Bind(wxEVT_MENU, &CDicomBrowserControlBar::OnMenu, this, id);
+    }
+    Bind(wxEVT_MENU, &CDicomBrowserControlBar::OnMenu, this, ID_SORT_MENU);
+    Bind(wxEVT_SIZE, &CDicomBrowserControlBar::OnSize, this);
+    Bind(wxEVT_PAINT, &CDicomBrowserControlBar::OnPaint, this);
+    DoLayout();
+}
+
+CDicomBrowserControlBar::~CDicomBrowserControlBar() {
+    destroying = true;
+    // The tree outlives this body and may still send events while it empties itself.
+    tree->Unbind(wxEVT_TREE_SEL_CHANGING, &CDicomBrowserControlBar::OnSelChanging, this);
+    tree->Unbind(wxEVT_TREE_SEL_CHANGED, &CDicomBrowserControlBar::OnSelChanged, this);
+    tree->Unbind(wxEVT_TREE_ITEM_RIGHT_CLICK, &CDicomBrowserControlBar::OnRightClick, this);
+    DetachFromSubject();
+    for (int id : menuIds)
+        wxWindow::UnreserveControlId(id);
+}
+
+void CDicomBrowserControlBar::AttachDocument(CVelmoraDoc* value) {
+    if (GetSubject()) {
+        DetachFromSubject();
+        SetSubject(nullptr);
+    }
+    document = value;
+    if (document)
+        document->GetSubject()->Attach(this);
+}
+
+CVelmoraDoc* CDicomBrowserControlBar::GetDocument() const {
+    // The document detaches its observers when it goes, so without a subject it is gone.
+    return GetSubject() ? document : nullptr;
+}
+
+void CDicomBrowserControlBar::SetSubject(ISObserver* subject) {
+    CObserver::SetSubject(subject);
+    if (subject)
+        return;
+    // Nothing may keep pointing into the tree of a document that is going.
+    document = nullptr;
+    if (!destroying) {
+        CFlagGuard guard(rebuilding);
+        tree->DeleteAllItems();
+    }
+}
+
+CBaseObject* CDicomBrowserControlBar::GetItemObject(const wxTreeItemId& item) const {
+    if (!item.IsOk())
+        return nullptr;
+    auto* data = static_cast<CNodeData*>(tree->GetItemData(item));
+    return data ? data->GetObject() : nullptr;
+}
+
+void CDicomBrowserControlBar::Rebuild() {
+    CFlagGuard guard(rebuilding);
+    tree->DeleteAllItems();
+    CVelmoraDoc* doc = GetDocument();
+    if (!doc)
+        return;
+    std::shared_ptr<CBaseObject> root = doc->GetRoot();
+    if (!root)
+        return;
+    if (root->GetKind() == KIND_PICTURE_IMAGE) {
+        CBaseObject* picture = doc->GetCurrentPictureImage();
+        tree->AddRoot(GetNodeLabel(picture ? picture : root.get()), PICTURE_IMAGE);
+        return;
+    }
+    if (root->GetKind() == KIND_CONTAINER)
+        AddPatients(doc->GetCurrentObject());
+}
+
+void CDicomBrowserControlBar::AddPatients(CBaseObject* current) {
+    auto* container = static_cast<CDicomContainer*>(GetDocument()->GetRoot().get());
+    container->SortPatients(sortMode == ID_SORT_ASCENDING);
+    const wxTreeItemId top = tree->AddRoot(GetNodeLabel(container), PICTURE_TOP);
+    wxTreeItemId selected;
+    for (const DicomPatientPtr& patient : container->GetPatients()) {
+        const wxTreeItemId patientNode =
+            tree->AppendItem(top, GetNodeLabel(patient.get()), PatientPicture(patient.get()), -1,
+                             new CNodeData(patient.get()));
+        if (patient.get() == current)
+            tree->Expand(top);
+        for (const auto& study : patient->GetStudies()) {
+            const wxTreeItemId studyNode = tree->AppendItem(patientNode, GetNodeLabel(study.get()),
+                                                            PICTURE_STUDY, -1, new CNodeData(study.get()));
+            if (study.get() == current)
+                ExpandChain(patientNode, true);
+            for (const auto& series : study->GetSeriesCollection()) {
+                const wxTreeItemId seriesNode = tree->AppendItem(
+                    studyNode, GetNodeLabel(series.get()), PICTURE_SERIES, -1, new CNodeData(series.get()));
+                if (series.get() == current)
+                    ExpandChain(studyNode, true);
+                for (const auto& image : series->GetImages()) {
+                    const wxTreeItemId imageNode = tree->AppendItem(
+                        seriesNode, GetNodeLabel(image.get()), PICTURE_IMAGE, -1, new CNodeData(image.get()));
+                    if (image.get() == current) {
+                        ExpandChain(seriesNode, true);
+                        selected = imageNode;
+                    }
+                }
+            }
+        }
+    }
+    if (selected.IsOk())
+        tree->SelectItem(selected);
+}
+
+wxTreeItemId CDicomBrowserControlBar::FindObject(const wxTreeItemId& node, const CBaseObject* object) const {
+    if (GetItemObject(node) == object)
+        return node;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = tree->GetFirstChild(node, cookie); child.IsOk();
+         child = tree->GetNextChild(node, cookie)) {
+        const wxTreeItemId found = FindObject(child, object);
+        if (found.IsOk())
+            return found;
+    }
+    return wxTreeItemId();
+}
+
+bool CDicomBrowserControlBar::SelectObject(const wxTreeItemId& node, const CBaseObject* object) {
+    // A null object would match the nodes that carry none.
+    if (!node.IsOk() || !object)
+        return false;
+    const wxTreeItemId found = FindObject(node, object);
+    if (!found.IsOk())
+        return false;
+    const wxTreeItemId parent = tree->GetItemParent(found);
+    if (parent.IsOk())
+        ExpandChain(parent, true);
+    tree->SelectItem(found);
+    return true;
+}
+
+void CDicomBrowserControlBar::ExpandChain(const wxTreeItemId& node, bool expand) {
+    for (wxTreeItemId item = node; item.IsOk(); item = tree->GetItemParent(item)) {
+        if (expand)
+            tree->Expand(item);
+        else
+            tree->Collapse(item);
+    }
+}
+
+wxTreeItemId CDicomBrowserControlBar::FirstLeaf(const wxTreeItemId& node) const {
+    wxTreeItemId item = node;
+    while (item.IsOk() && tree->ItemHasChildren(item)) {
+        wxTreeItemIdValue cookie;
+        item = tree->GetFirstChild(item, cookie);
+    }
+    return item;
+}
+
+void CDicomBrowserControlBar::Update(IObserver*, unsigned code, void* param) {
+    if (code < NOTIFY_WINDOWLEVEL || settingCurrent)
+        return;
+    switch (code) {
+    case NOTIFY_WINDOWLEVEL:
+    case NOTIFY_IMAGE:
+        // Every object the document hands over derives from the base object alone, so the
+        // address it was sent with is the base object's.
+        if (param)
+            SelectObject(tree->GetRootItem(), static_cast<CBaseObject*>(param));
+        break;
+    case NOTIFY_LOADED: {
+        Rebuild();
+        const wxTreeItemId selected = tree->GetSelection();
+        if (selected.IsOk())
+            ExpandChain(selected, false);
+        const wxTreeItemId leaf = FirstLeaf(tree->GetRootItem());
+        if (leaf.IsOk())
+            tree->SelectItem(leaf);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CDicomBrowserControlBar::OnSelChanging(wxTreeEvent& event) {
+    if (rebuilding || destroying)
+        return;
+    const wxTreeItemId item = event.GetItem();
+    if (!item.IsOk() || !tree->ItemHasChildren(item))
+        return;
+    // Only images can be chosen: a branch hands the choice on to its first image.
+    event.Veto();
+    const wxTreeItemId leaf = FirstLeaf(item);
+    if (leaf.IsOk() && leaf != item)
+        tree->SelectItem(leaf);
+}
+
+void CDicomBrowserControlBar::OnSelChanged(wxTreeEvent& event) {
+    if (rebuilding || destroying || settingCurrent)
+        return;
+    CBaseObject* object = GetItemObject(event.GetItem());
+    CVelmoraDoc* doc = GetDocument();
+    if (!object || !doc)
+        return;
+    CFlagGuard guard(settingCurrent);
+    doc->SetCurrentObject(object);
+    doc->GetSubject()->Notify(this, NOTIFY_CURRENT, nullptr);
+}
+
+void CDicomBrowserControlBar::OnRightClick(wxTreeEvent& event) {
+    const wxTreeItemId item = event.GetItem();
+    if (item.IsOk() && !tree->IsSelected(item))
+        tree->SelectItem(item);
+    tree->SetFocus();
+    // Not skipped: the pane offers no context menu.
+}
+
+void CDicomBrowserControlBar::SetFocus() {
+    tree->SetFocus();
+}
+
+bool CDicomBrowserControlBar::OnCmdMsg(unsigned id, CCmdUI* update) {
+    if (id != ID_SORT_ASCENDING && id != ID_SORT_DESCENDING)
+        return false;
+    if (update) {
+        update->Enable(true);
+        update->SetCheck(id == sortMode);
+    } else {
+        ChangeSort(id);
+    }
+    return true;
+}
+
+void CDicomBrowserControlBar::ChangeSort(unsigned id) {
+    if (id == sortMode)
+        return;
+    sortMode = id;
+    UpdateSortButton();
+    Rebuild();
+}
+
+void CDicomBrowserControlBar::UpdateSortButton() {
+    toolBar->SetToolBitmap(ID_SORT_MENU, SortPicture(sortMode));
+    toolBar->Realize();
+    DoLayout();
+    toolBar->Refresh();
+    toolBar->Update();
+}
+
+wxMenu* CDicomBrowserControlBar::CreateSortMenu() {
+    auto* menu = new wxMenu();
+    for (unsigned id : {ID_SORT_ASCENDING, ID_SORT_DESCENDING}) {
+        wxMenuItem* item = menu->AppendRadioItem(
+            GetMenuItemId(id), id == ID_SORT_ASCENDING ? kSortAscendingText : kSortDescendingText);
+        CCmdUI state(id);
+        OnCmdMsg(id, &state);
+        item->Enable(state.IsEnabled());
+        item->Check(state.IsChecked());
+    }
+    return menu;
+}
+
+int CDicomBrowserControlBar::GetMenuItemId(unsigned command) const {
+    if (command == ID_SORT_ASCENDING)
+        return menuIds[0];
+    if (command == ID_SORT_DESCENDING)
+        return menuIds[1];
+    return wxID_NONE;
+}
+
+void CDicomBrowserControlBar::ShowSortMenu() {
+    std::unique_ptr<wxMenu> menu(CreateSortMenu());
+    const wxRect tool = toolBar->GetToolRect(ID_SORT_MENU);
+    toolBar->PopupMenu(menu.get(), tool.GetBottomLeft());
+}
+
+void CDicomBrowserControlBar::OnDropDown(wxAuiToolBarEvent& event) {
+    // A press on the button's main part is answered by the tool event that follows it.
+    if (event.IsDropDownClicked())
+        ShowSortMenu();
+    else
+        event.Skip();
+}
+
+void CDicomBrowserControlBar::OnMenu(wxCommandEvent& event) {
+    if (event.GetId() == static_cast<int>(ID_SORT_MENU))
+        ShowSortMenu(); // the button itself opens its menu too
+    else if (event.GetId() == menuIds[0])
+        OnCmdMsg(ID_SORT_ASCENDING, nullptr);
+    else if (event.GetId() == menuIds[1])
+        OnCmdMsg(ID_SORT_DESCENDING, nullptr);
+    else
+        event.Skip();
+}
+
+void CDicomBrowserControlBar::DoLayout() {
+    const wxSize client = GetClientSize();
+    const int barHeight = toolBar->GetBestSize().y;
+    toolBar->SetSize(0, 0, client.x, barHeight);
+    tree->SetSize(1, barHeight + 1, std::max(0, client.x - 2), std::max(0, client.y - barHeight - 2));
+}
+
+void CDicomBrowserControlBar::OnSize(wxSizeEvent& event) {
+    DoLayout();
+    Refresh();
+    event.Skip();
+}
+
+void CDicomBrowserControlBar::OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    const wxSize client = GetClientSize();
+    const int top = toolBar->GetSize().y;
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(0, top, client.x, client.y - top);
+}
