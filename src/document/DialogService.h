@@ -57,6 +57,14 @@ public:
     // Export dialogs over the document's root object.
     virtual bool AskPictureExport(const std::shared_ptr<CBaseObject>& root, CPictureExportChoice& choice) = 0;
     virtual bool AskVideoExport(const std::shared_ptr<CBaseObject>& root, CVideoExportChoice& choice) = 0;
+    // Custom zoom ("Zoom"): `fitChosen` and `percent` (10 to 400) in and out, `fitPercent` the zoom in
+    // percent at which the picture fits the window. Cancelled unless a service shows the dialog.
+    virtual bool AskCustomZoom(bool& fitChosen, int& percent, int fitPercent) {
+        (void)fitChosen;
+        (void)percent;
+        (void)fitPercent;
+        return false;
+    }
 };
 
 // The process-wide dialog service; never null. Without an installed one every dialog is cancelled

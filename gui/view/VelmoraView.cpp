@@ -1,0 +1,548 @@
+#include "view/VelmoraView.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <wx/dcclient.h>
+#include <wx/menu.h>
+
+#include "annotation/TrackEvent.h"
+#include "app/VLSetting.h"
+#include "document/VelmoraDoc.h"
+#include "imaging/Graphics.h"
+#include "model/BaseObject.h"
+#include "resources/ArtProvider.h"
+#include "view/OverlayText.h"
+#include "view/Selection.h"
+#include "view/Tool.h"
+#include "view/ViewCommands.h"
+#include "view/ViewFrameHost.h"
+#include "view/WxGraphicsImpl.h"
+
+namespace {
+
+constexpr int kFirstBufferSize = 500;
+constexpr int kOverlayMargin = 10;
+// The mouse message a cursor query stands for (a move).
+constexpr unsigned kMouseMoveMessage = 0x0200;
+
+wxColour ToColour(uint32_t color) {
+    return wxColour(static_cast<unsigned char>(color & 0xFF), static_cast<unsigned char>((color >> 8) & 0xFF),
+                    static_cast<unsigned char>((color >> 16) & 0xFF));
+}
+
+// The tools speak the Windows virtual-key codes.
+unsigned VirtualKeyOf(int key) {
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
+        return static_cast<unsigned>(key);
+    if (key >= WXK_F1 && key <= WXK_F24)
+        return 0x70 + static_cast<unsigned>(key - WXK_F1);
+    if (key >= WXK_NUMPAD0 && key <= WXK_NUMPAD9)
+        return 0x60 + static_cast<unsigned>(key - WXK_NUMPAD0);
+    switch (key) {
+    case WXK_BACK:
+        return 0x08;
+    case WXK_TAB:
+        return 0x09;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+        return 0x0D;
+    case WXK_SHIFT:
+        return 0x10;
+    case WXK_CONTROL:
+        return 0x11;
+    case WXK_ALT:
+        return 0x12;
+    case WXK_ESCAPE:
+        return 0x1B;
+    case WXK_SPACE:
+        return 0x20;
+    case WXK_PAGEUP:
+        return 0x21;
+    case WXK_PAGEDOWN:
+        return 0x22;
+    case WXK_END:
+        return 0x23;
+    case WXK_HOME:
+        return 0x24;
+    case WXK_LEFT:
+        return 0x25;
+    case WXK_UP:
+        return 0x26;
+    case WXK_RIGHT:
+        return 0x27;
+    case WXK_DOWN:
+        return 0x28;
+    case WXK_INSERT:
+        return 0x2D;
+    case WXK_DELETE:
+        return 0x2E;
+    default:
+        return key > 0 && key < 0x100 ? static_cast<unsigned>(key) : 0;
+    }
+}
+
+// The overlay font from the settings on a device with `pixelsPerInchY`; the device's own font
+// when the settings cannot be read.
+wxFont OverlayFont(int pixelsPerInchY) {
+    const auto settings = GetSettings();
+    if (!settings)
+        return wxNullFont;
+    const CFontDescription description = settings->GetOverlayFont(pixelsPerInchY);
+    // Settings that were never loaded have no size; the overlay then keeps its 10 points.
+    wxFontInfo info =
+        description.height != 0 ? wxFontInfo(wxSize(0, std::abs(description.height))) : wxFontInfo(10);
+    info.Family(wxFONTFAMILY_MODERN)
+        .Bold(description.weight >= 700)
+        .Italic(description.italic)
+        .Underlined(description.underline)
+        .Strikethrough(description.strikeOut);
+    if (!description.faceName.empty())
+        info.FaceName(wxString(description.faceName));
+    return wxFont(info);
+}
+
+} // namespace
+
+CVelmoraView::CVelmoraView(wxWindow* parent, CVelmoraDoc* document, IViewFrameHost* frameHost)
+    : document(document), frameHost(frameHost), animationTimer(this) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxHSCROLL | wxVSCROLL,
+           wxS("VelmoraView"));
+    if (document)
+        document->Attach(this);
+    tool = std::make_unique<CTool>();
+    tool->SetView(this);
+    commands = std::make_unique<CViewCommands>(*this, *tool, mapping);
+
+    backBitmap = wxBitmap(kFirstBufferSize, kFirstBufferSize);
+    backDC.SelectObject(backBitmap);
+    graphics = std::make_shared<CGraphics>(std::make_unique<CWxGraphicsImpl>(backDC));
+    graphics->SetCoordsMapping(&mapping);
+    BindEvents();
+}
+
+CVelmoraView::~CVelmoraView() {
+    destroying = true;
+    animationTimer.Stop();
+    if (wxWindow::HasCapture())
+        wxWindow::ReleaseMouse();
+    // The tool leaves its state, which may still ask for a repaint.
+    commands.reset();
+    tool.reset();
+    DetachFromSubject();
+    graphics.reset();
+    backDC.SelectObject(wxNullBitmap);
+}
+
+void CVelmoraView::BindEvents() {
+    Bind(wxEVT_PAINT, &CVelmoraView::OnPaint, this);
+    // The paint covers the whole client area, so nothing is erased.
+    Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
+    Bind(wxEVT_SIZE, &CVelmoraView::OnSize, this);
+    Bind(wxEVT_LEFT_DOWN, &CVelmoraView::OnLeftDown, this);
+    Bind(wxEVT_LEFT_UP, &CVelmoraView::OnLeftUp, this);
+    Bind(wxEVT_LEFT_DCLICK, &CVelmoraView::OnLeftDoubleClick, this);
+    Bind(wxEVT_RIGHT_DOWN, &CVelmoraView::OnRightDown, this);
+    Bind(wxEVT_RIGHT_UP, &CVelmoraView::OnRightUp, this);
+    Bind(wxEVT_MOTION, &CVelmoraView::OnMotion, this);
+    Bind(wxEVT_MOUSEWHEEL, &CVelmoraView::OnWheel, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &CVelmoraView::OnCaptureLost, this);
+    Bind(wxEVT_KEY_DOWN, &CVelmoraView::OnKeyDown, this);
+    Bind(wxEVT_KEY_UP, &CVelmoraView::OnKeyUp, this);
+    Bind(wxEVT_SET_CURSOR, &CVelmoraView::OnSetCursor, this);
+    Bind(wxEVT_SCROLLWIN_TOP, &CVelmoraView::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_BOTTOM, &CVelmoraView::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_LINEUP, &CVelmoraView::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_LINEDOWN, &CVelmoraView::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_PAGEUP, &CVelmoraView::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_PAGEDOWN, &CVelmoraView::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_THUMBTRACK, &CVelmoraView::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_THUMBRELEASE, &CVelmoraView::OnScroll, this);
+    Bind(wxEVT_TIMER, &CVelmoraView::OnTimer, this, animationTimer.GetId());
+}
+
+void CVelmoraView::OnInitialUpdate() {
+    mapping.InitialUpdate();
+    Invalidate();
+}
+
+wxImage CVelmoraView::GetBackBufferImage() {
+    // A bitmap selected into a device context may show stale pixels; read it deselected.
+    backDC.SelectObject(wxNullBitmap);
+    wxImage image = backBitmap.ConvertToImage();
+    backDC.SelectObject(backBitmap);
+    return image;
+}
+
+bool CVelmoraView::IsOverlayVisible() const {
+    return commands->IsOverlayVisible();
+}
+
+bool CVelmoraView::OnCmdMsg(unsigned id, CCmdUI* update) {
+    if (tool->OnCmdMsg(id, update))
+        return true;
+    return commands->OnCmdMsg(id, update);
+}
+
+void CVelmoraView::Update(IObserver*, unsigned code, void*) {
+    switch (code) {
+    case NOTIFY_IMAGE:
+    case NOTIFY_CURRENT:
+        mapping.UpdateMapping();
+        Invalidate();
+        break;
+    case NOTIFY_WINDOWLEVEL:
+    case NOTIFY_ANNOTATIONS:
+    case NOTIFY_ANNOTATION_EDIT:
+    case NOTIFY_LOADED:
+        Invalidate();
+        break;
+    default:
+        break;
+    }
+}
+
+void CVelmoraView::SetSubject(ISObserver* subject) {
+    CObserver::SetSubject(subject);
+    if (!subject) {
+        animationTimer.Stop();
+        document = nullptr;
+        InvalidatePicture();
+    }
+}
+
+// --- Painting -------------------------------------------------------------------------------
+
+void CVelmoraView::OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    Draw(dc);
+}
+
+void CVelmoraView::Draw(wxDC& target) {
+    int width = 0, height = 0;
+    wxWindow::GetClientSize(&width, &height);
+    if (pictureDirty) {
+        backDC.SetBrush(*wxBLACK_BRUSH);
+        backDC.SetPen(*wxTRANSPARENT_PEN);
+        backDC.DrawRectangle(0, 0, width, height);
+        if (CBaseObject* object = document ? document->GetCurrentObject() : nullptr)
+            object->Draw(graphics);
+        pictureDirty = false;
+    }
+    DrawOverlay(width, height);
+    if (document)
+        document->GetSelection().Draw(graphics);
+    tool->Draw(graphics);
+    target.Blit(0, 0, width, height, &backDC, 0, 0);
+}
+
+void CVelmoraView::DrawOverlay(int clientWidth, int clientHeight) {
+    if (!IsOverlayVisible() || !document)
+        return;
+    const COverlayText overlay = COverlayText::Of(document->GetCurrentObject(), mapping.GetZoom());
+    if (!overlay.IsPresent())
+        return;
+    const auto settings = GetSettings();
+    wxDCTextColourChanger colour(backDC, ToColour(settings ? settings->GetOverlayColor() : 0xFFFFFF));
+    const int backgroundMode = backDC.GetBackgroundMode();
+    backDC.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    {
+        wxDCFontChanger fontChanger(backDC);
+        const wxFont font = OverlayFont(backDC.GetPPI().y);
+        if (font.IsOk())
+            fontChanger.Set(font);
+
+        const wxRect inner(kOverlayMargin, kOverlayMargin, clientWidth - 2 * kOverlayMargin,
+                           clientHeight - 2 * kOverlayMargin);
+        backDC.DrawLabel(wxString(overlay.GetTopLeft()), inner, wxALIGN_LEFT | wxALIGN_TOP);
+        backDC.DrawLabel(wxString(overlay.GetTopRight()), inner, wxALIGN_RIGHT | wxALIGN_TOP);
+
+        wxCoord w = 0, h = 0;
+        const wxString bottomLeft(overlay.GetBottomLeft());
+        backDC.GetMultiLineTextExtent(bottomLeft, &w, &h);
+        backDC.DrawLabel(bottomLeft,
+                         wxRect(kOverlayMargin, clientHeight - h - kOverlayMargin, clientWidth, h),
+                         wxALIGN_LEFT | wxALIGN_TOP);
+        const wxString bottomRight(overlay.GetBottomRight());
+        backDC.GetMultiLineTextExtent(bottomRight, &w, &h);
+        backDC.DrawLabel(bottomRight,
+                         wxRect(-kOverlayMargin, clientHeight - h - kOverlayMargin, clientWidth, h),
+                         wxALIGN_RIGHT | wxALIGN_TOP);
+    }
+    backDC.SetBackgroundMode(backgroundMode);
+}
+
+void CVelmoraView::OnSize(wxSizeEvent& event) {
+    int width = 0, height = 0;
+    wxWindow::GetClientSize(&width, &height);
+    if (backBitmap.GetWidth() < width || backBitmap.GetHeight() < height) {
+        // Grown to the largest size seen on each axis, never shrunk.
+        backDC.SelectObject(wxNullBitmap);
+        backBitmap =
+            wxBitmap(std::max(width, backBitmap.GetWidth()), std::max(height, backBitmap.GetHeight()));
+        backDC.SelectObject(backBitmap);
+    }
+    mapping.OnResize();
+    event.Skip();
+}
+
+// --- Hosts ----------------------------------------------------------------------------------
+
+void CVelmoraView::Invalidate() {
+    InvalidatePicture();
+}
+
+void CVelmoraView::InvalidatePicture() {
+    pictureDirty = true;
+    if (!destroying)
+        Refresh(false);
+}
+
+void CVelmoraView::CaptureMouse() {
+    if (!wxWindow::HasCapture())
+        wxWindow::CaptureMouse();
+}
+
+void CVelmoraView::ReleaseMouse() {
+    if (wxWindow::HasCapture())
+        wxWindow::ReleaseMouse();
+    heldCursor = wxNullCursor;
+}
+
+void CVelmoraView::SetCursor(CursorId cursor) {
+    heldCursor = GetToolCursor(cursor);
+    wxWindow::SetCursor(heldCursor);
+}
+
+void CVelmoraView::StartAnimationTimer(int periodMilliseconds) {
+    animationTimer.Start(std::max(1, periodMilliseconds));
+}
+
+void CVelmoraView::StopAnimationTimer() {
+    animationTimer.Stop();
+}
+
+void CVelmoraView::UpdateNow() {
+    wxWindow::Update();
+}
+
+bool CVelmoraView::HasScrollBar(bool horizontal) {
+    return Axis(horizontal).shown;
+}
+
+void CVelmoraView::Print(bool direct) {
+    if (frameHost)
+        frameHost->Print(document, direct);
+}
+
+void CVelmoraView::PrintPreview() {
+    if (frameHost)
+        frameHost->PrintPreview(document);
+}
+
+void CVelmoraView::GetClientSize(int& width, int& height) {
+    wxWindow::GetClientSize(&width, &height);
+}
+
+bool CVelmoraView::GetObjectBounds(RectF& bounds) {
+    CBaseObject* object = document ? document->GetCurrentObject() : nullptr;
+    if (!object)
+        return false;
+    const CBounds b = object->GetBounds();
+    bounds = RectF{b.left, b.top, b.right, b.bottom};
+    return true;
+}
+
+// The position is the one last given, not the bar's live value: GTK moves the thumb itself
+// while it is dragged, and the mapping compares against where the picture really is.
+int CVelmoraView::GetScrollPos(bool horizontal) {
+    return Axis(horizontal).position;
+}
+
+void CVelmoraView::SetScrollRange(bool horizontal, int minimum, int maximum) {
+    ScrollAxis& axis = Axis(horizontal);
+    axis.minimum = minimum;
+    axis.maximum = std::max(minimum, maximum);
+    ApplyScrollbar(horizontal);
+}
+
+void CVelmoraView::SetScrollPos(bool horizontal, int position) {
+    ScrollAxis& axis = Axis(horizontal);
+    axis.position = position;
+    if (axis.shown)
+        wxWindow::SetScrollPos(horizontal ? wxHORIZONTAL : wxVERTICAL, position - axis.minimum);
+}
+
+void CVelmoraView::ShowScrollBar(bool horizontal, bool show) {
+    Axis(horizontal).shown = show;
+    ApplyScrollbar(horizontal);
+}
+
+// wx bars run from 0 with a thumb: the range is the overhang plus one client extent as thumb.
+void CVelmoraView::ApplyScrollbar(bool horizontal) {
+    const ScrollAxis& axis = Axis(horizontal);
+    const int orientation = horizontal ? wxHORIZONTAL : wxVERTICAL;
+    if (!axis.shown || axis.maximum <= axis.minimum) {
+        wxWindow::SetScrollbar(orientation, 0, 0, 0);
+        return;
+    }
+    int width = 0, height = 0;
+    wxWindow::GetClientSize(&width, &height);
+    const int thumb = std::max(1, horizontal ? width : height);
+    const int length = axis.maximum - axis.minimum;
+    const int position = std::clamp(axis.position - axis.minimum, 0, length);
+    wxWindow::SetScrollbar(orientation, position, thumb, length + thumb);
+}
+
+void CVelmoraView::ScrollWindow(int, int) {
+    // Every scroll also marks the whole picture dirty, so moving the old pixels first would
+    // only be painted over.
+}
+
+void CVelmoraView::ShowZoom(float zoom) {
+    if (frameHost)
+        frameHost->ShowZoom(zoom);
+}
+
+// --- Input ----------------------------------------------------------------------------------
+
+Point CVelmoraView::ToImage(const wxPoint& position) {
+    Point point{static_cast<float>(position.x), static_cast<float>(position.y)};
+    mapping.WindowToImagePoint(point);
+    return point;
+}
+
+unsigned CVelmoraView::MouseFlags(const wxMouseEvent& event) {
+    unsigned flags = 0;
+    if (event.LeftIsDown())
+        flags |= MOUSE_LBUTTON;
+    if (event.RightIsDown())
+        flags |= MOUSE_RBUTTON;
+    if (event.ShiftDown())
+        flags |= MOUSE_SHIFT;
+    if (event.ControlDown())
+        flags |= MOUSE_CONTROL;
+    if (event.MiddleIsDown())
+        flags |= MOUSE_MBUTTON;
+    return flags;
+}
+
+void CVelmoraView::OnLeftDown(wxMouseEvent& event) {
+    const Point point = ToImage(event.GetPosition());
+    SetFocus();
+    tool->OnLButtonDown(MouseFlags(event), point);
+}
+
+void CVelmoraView::OnLeftUp(wxMouseEvent& event) {
+    tool->OnLButtonUp(MouseFlags(event), ToImage(event.GetPosition()));
+}
+
+void CVelmoraView::OnLeftDoubleClick(wxMouseEvent& event) {
+    if (frameHost)
+        frameHost->ToggleFullScreen();
+    tool->OnLButtonDblClk(MouseFlags(event), ToImage(event.GetPosition()));
+}
+
+void CVelmoraView::OnRightDown(wxMouseEvent& event) {
+    const Point point = ToImage(event.GetPosition());
+    SetFocus();
+    tool->OnRButtonDown(MouseFlags(event), point);
+}
+
+void CVelmoraView::OnRightUp(wxMouseEvent& event) {
+    tool->OnRButtonUp(MouseFlags(event), ToImage(event.GetPosition()));
+    if (!frameHost)
+        return;
+    // The menu's commands reach the frame, which routes them back through OnCmdMsg.
+    std::unique_ptr<wxMenu> menu(frameHost->CreateContextMenu());
+    if (menu)
+        PopupMenu(menu.get(), event.GetPosition());
+}
+
+void CVelmoraView::OnMotion(wxMouseEvent& event) {
+    tool->OnMouseMove(MouseFlags(event), ToImage(event.GetPosition()));
+}
+
+void CVelmoraView::OnWheel(wxMouseEvent& event) {
+    if (event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) {
+        event.Skip();
+        return;
+    }
+    // Deltas in 120ths of a notch, whatever the toolkit's unit.
+    const int unit = event.GetWheelDelta() > 0 ? event.GetWheelDelta() : 120;
+    const int delta = event.GetWheelRotation() * 120 / unit;
+    const int lines = event.GetLinesPerAction() > 0 ? event.GetLinesPerAction() : 3;
+    unsigned flags = 0;
+    if (event.ShiftDown())
+        flags |= MOUSE_SHIFT;
+    if (event.ControlDown())
+        flags |= MOUSE_CONTROL;
+    if (!commands->OnMouseWheel(flags, delta, lines))
+        event.Skip();
+}
+
+void CVelmoraView::OnCaptureLost(wxMouseCaptureLostEvent&) {
+    heldCursor = wxNullCursor;
+    tool->OnCaptureLost();
+}
+
+void CVelmoraView::OnKeyDown(wxKeyEvent& event) {
+    const int stepBefore = tool->GetStep();
+    tool->OnKeyDown(VirtualKeyOf(event.GetKeyCode()), 1, 0);
+    // A key that ended a tool operation (Esc cancelling a drag) is the tool's; every other key
+    // goes on to the frame's accelerators.
+    if (stepBefore != 0 && tool->GetStep() == 0)
+        return;
+    event.Skip();
+}
+
+void CVelmoraView::OnKeyUp(wxKeyEvent& event) {
+    tool->OnKeyUp(VirtualKeyOf(event.GetKeyCode()), 1, 0);
+    event.Skip();
+}
+
+void CVelmoraView::OnSetCursor(wxSetCursorEvent& event) {
+    // While the mouse is captured the cursor asked for at the press stays, as the platform
+    // sends no cursor queries to a captured window elsewhere.
+    if (wxWindow::HasCapture() && heldCursor.IsOk()) {
+        event.SetCursor(heldCursor);
+        return;
+    }
+    const Point point = ToImage(wxPoint(event.GetX(), event.GetY()));
+    const CursorId id = tool->OnSetCursor(point, kMouseMoveMessage);
+    const wxCursor cursor = id != CURSOR_NONE ? GetToolCursor(id) : wxNullCursor;
+    if (cursor.IsOk())
+        event.SetCursor(cursor);
+    else
+        event.Skip();
+}
+
+void CVelmoraView::OnScroll(wxScrollWinEvent& event) {
+    const bool horizontal = event.GetOrientation() == wxHORIZONTAL;
+    const wxEventType type = event.GetEventType();
+    int request = SCROLL_END;
+    if (type == wxEVT_SCROLLWIN_TOP)
+        request = SCROLL_TOP;
+    else if (type == wxEVT_SCROLLWIN_BOTTOM)
+        request = SCROLL_BOTTOM;
+    else if (type == wxEVT_SCROLLWIN_LINEUP)
+        request = SCROLL_LINE_UP;
+    else if (type == wxEVT_SCROLLWIN_LINEDOWN)
+        request = SCROLL_LINE_DOWN;
+    else if (type == wxEVT_SCROLLWIN_PAGEUP)
+        request = SCROLL_PAGE_UP;
+    else if (type == wxEVT_SCROLLWIN_PAGEDOWN)
+        request = SCROLL_PAGE_DOWN;
+    else if (type == wxEVT_SCROLLWIN_THUMBTRACK)
+        request = SCROLL_THUMB_TRACK;
+    else if (type == wxEVT_SCROLLWIN_THUMBRELEASE)
+        request = SCROLL_THUMB_POSITION;
+    mapping.OnScroll(horizontal, request, event.GetPosition() + Axis(horizontal).minimum);
+    // The bar may have moved on its own; put it where the mapping says.
+    ApplyScrollbar(horizontal);
+}
+
+void CVelmoraView::OnTimer(wxTimerEvent&) {
+    commands->OnTimer();
+}

@@ -1,0 +1,55 @@
+#include "view/OverlayText.h"
+
+#include <cwchar>
+#include <memory>
+
+#include <dcmtk/dcmdata/dcdatset.h>
+
+#include "imaging/DCMImageObject.h"
+#include "imaging/DicomStaffDevice.h"
+#include "model/BaseObject.h"
+#include "model/DicomPatient.h"
+#include "model/DicomSeries.h"
+#include "util/VLDate.h"
+#include "util/VLTime.h"
+#include "view/ViewMapping.h"
+
+COverlayText::COverlayText(CDCMImageObject& image, float zoom) : present(true) {
+    DcmItem* dataset = image.GetDataset();
+    const CDicomPatient patient(dataset);
+    const CDicomSeries series(dataset);
+    const std::shared_ptr<CDicomStaffDevice> staff = image.GetStaffDevice();
+    const CDicomStaffDevice none;
+    const CDicomStaffDevice& device = staff ? *staff : none;
+
+    double center = 0, width = 0;
+    image.GetWindow(center, width);
+
+    topLeft = patient.GetPatientName() + L" [" + patient.GetPatientSex() + L"]\n" + patient.GetPatientId() +
+              L"\n" + CVLDate(patient.GetBirthDate()).Format(L"-") + L"\n" + device.GetModality();
+    topRight = device.GetInstitutionName() + L"\n" + device.GetManufacturerModelName() + L"\n" +
+               device.GetReferringPhysicianName() + L"\n" + CVLDate(series.GetSeriesDate()).Format(L"-") +
+               L" " + CVLTime(series.GetSeriesTime()).Format(L":") + L"\n";
+    bottomLeft = series.GetSeriesDescription() + L"\nST " + FormatNumber(image.GetSliceThickness()) +
+                 L"\nRT " + FormatNumber(image.GetRepetitionTime()) + L"\nET " +
+                 FormatNumber(image.GetEchoTime());
+    bottomRight = L"L: " + FormatNumber(center) + L"\nW: " + FormatNumber(width) + L"\nZoom: " +
+                  FormatZoom(zoom) + L"%";
+}
+
+COverlayText COverlayText::Of(CBaseObject* object, float zoom) {
+    if (!object || object->GetKind() != KIND_DICOM_IMAGE)
+        return COverlayText();
+    return COverlayText(*static_cast<CDCMImageObject*>(object), zoom);
+}
+
+std::wstring COverlayText::FormatNumber(double value) {
+    // Wide enough for the largest double written out in full with two decimals.
+    wchar_t buffer[512];
+    const int length = std::swprintf(buffer, sizeof buffer / sizeof buffer[0], L"%0.2f", value);
+    return length > 0 ? std::wstring(buffer, static_cast<size_t>(length)) : std::wstring();
+}
+
+std::wstring COverlayText::FormatZoom(float zoom) {
+    return std::to_wstring(CViewMapping::ZoomPercent(zoom));
+}

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/utils.h>
+
+#include "TestFolder.h"
+#include "annotation/MDistanceObject.h"
+#include "app/SyntheticDicom.h"
+#include "app/VLSetting.h"
+#include "document/VelmoraDoc.h"
+#include "imaging/DCMImageObject.h"
+#include "util/Utf8.h"
+#include "view/Tool.h"
+#include "view/VelmoraView.h"
+#include "view/ViewCommands.h"
+#include "view/ViewFrameHost.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kSeries = "1.2.826.0.1.3680043.9.7777.31";
+
+class CFakeFrameHost : public IViewFrameHost {
+public:
+    void ToggleFullScreen() override { ++fullScreenToggles; }
+    void ShowZoom(float value) override { zoom = value; }
+    wxMenu* CreateContextMenu() override { return nullptr; }
+    void Print(CVelmoraDoc*, bool) override {}
+    void PrintPreview(CVelmoraDoc*) override {}
+    int fullScreenToggles = 0;
+    float zoom = 0;
+};
+
+// Lets pending events (paints, sizes, timers) run for a while or until `done` says so.
+template <typename Done> bool RunEventsUntil(Done done, int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+        wxTheApp->ProcessPendingEvents();
+        while (wxEventLoopBase::GetActive() && wxEventLoopBase::GetActive()->Pending())
+            wxEventLoopBase::GetActive()->Dispatch();
+        wxYield();
+        if (done())
+            return true;
+        wxMilliSleep(5);
+    }
+    return done();
+}
+
+// Bright pixels (all channels above 200) inside a rectangle of a picture.
+int BrightPixels(const wxImage& image, int x0, int y0, int x1, int y1) {
+    int count = 0;
+    for (int y = std::max(0, y0); y < std::min(y1, image.GetHeight()); ++y)
+        for (int x = std::max(0, x0); x < std::min(x1, image.GetWidth()); ++x)
+            if (image.GetRed(x, y) > 200 && image.GetGreen(x, y) > 200 && image.GetBlue(x, y) > 200)
+                ++count;
+    return count;
+}
+
+wxMouseEvent MouseEvent(wxEventType type, const wxPoint& at, bool leftDown) {
+    wxMouseEvent event(type);
+    event.SetPosition(at);
+    event.SetLeftDown(leftDown);
+    return event;
+}
+
+class VelmoraView : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (frame) {
+            frame->Destroy();
+            RunEventsUntil([] { return false; }, 20);
+        }
+    }
+
+    // Writes the images, opens the folder and shows a view on it in a 600 x 400 frame.
+    void Show(const std::vector<CSyntheticImage>& images) {
+        for (size_t i = 0; i < images.size(); ++i)
+            ASSERT_TRUE(WriteSyntheticImage(images[i], folder.File("i" + std::to_string(i + 1) + ".dcm")));
+        ASSERT_TRUE(document.OnOpenDocument(Utf8ToWide(folder.Path().string() + "/")));
+        frame = new wxFrame(nullptr, wxID_ANY, wxS("view"), wxPoint(20, 20), wxSize(600, 400));
+        view = new CVelmoraView(frame, &document, &frameHost);
+        frame->Show();
+        ASSERT_TRUE(RunEventsUntil([this] { return view->GetClientSize().GetWidth() > 300; }, 3000));
+        view->OnInitialUpdate();
+        Paint();
+    }
+    void Paint() {
+        view->Refresh(false);
+        view->Update();
+        EXPECT_TRUE(RunEventsUntil([this] { return !view->IsPictureDirty(); }, 2000)) << "no paint";
+    }
+    std::string CurrentFile() const {
+        const auto* image = document.GetCurrentImage();
+        return image ? fs::path(WideToUtf8(image->GetFilePath())).filename().string() : "none";
+    }
+    int CurrentFrame() const {
+        const CDCMImageObject* image = document.GetCurrentDicomImage();
+        return image ? image->GetCurrentFrame() : -1;
+    }
+    wxPoint ToWindow(float x, float y) {
+        Point p{x, y};
+        view->GetMapping().ImageToWindowPoint(p);
+        return wxPoint(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
+    }
+
+    static CSyntheticImage Image(int instance, unsigned frames = 1) {
+        CSyntheticImage desc;
+        desc.seriesInstanceUid = kSeries;
+        desc.studyInstanceUid = "1.2.826.0.1.3680043.9.7777.30";
+        desc.instanceNumber = instance;
+        desc.rows = desc.columns = 64;
+        desc.frames = frames;
+        desc.pixelSpacing = "0.5\\0.5";
+        desc.windowCenter = "100";
+        desc.windowWidth = "200";
+        // Bright everywhere, so the picture shows against the black background.
+        desc.pixel = [](unsigned, unsigned, unsigned, unsigned) { return 1000; };
+        return desc;
+    }
+
+    CTestFolder folder;
+    CVelmoraDoc document;
+    CFakeFrameHost frameHost;
+    wxFrame* frame = nullptr;
+    CVelmoraView* view = nullptr;
+};
+
+} // namespace
+
+TEST_F(VelmoraView, PaintsThePictureAndTheOverlayCorners) {
+    Show({Image(1)});
+    EXPECT_EQ(view->GetName(), wxS("VelmoraView"));
+    int cw = 0, ch = 0;
+    view->GetClientSize(&cw, &ch);
+    ASSERT_GT(cw, ch); // the picture is centred horizontally, leaving black sides
+    EXPECT_NEAR(frameHost.zoom, static_cast<float>(ch) / 64.0f, 1e-4);
+
+    const wxImage shown = view->GetBackBufferImage();
+    EXPECT_GT(BrightPixels(shown, cw / 2 - 5, ch / 2 - 5, cw / 2 + 5, ch / 2 + 5), 90) << "picture";
+    const int side = (cw - ch) / 2; // black band on each side
+    ASSERT_GT(side, 40);
+    const struct {
+        const char* corner;
+        int x0, y0, x1, y1;
+    } corners[] = {{"top left", 0, 0, side, ch / 3},
+                   {"top right", cw - side, 0, cw, ch / 3},
+                   {"bottom left", 0, ch * 2 / 3, side, ch},
+                   {"bottom right", cw - side, ch * 2 / 3, cw, ch}};
+    for (const auto& c : corners)
+        EXPECT_GT(BrightPixels(shown, c.x0, c.y0, c.x1, c.y1), 5) << c.corner;
+    // Text never touches the 10-pixel margins.
+    EXPECT_EQ(BrightPixels(shown, 0, 0, 10, ch), 0);
+    EXPECT_EQ(BrightPixels(shown, 0, 0, side, 10), 0);
+    EXPECT_EQ(BrightPixels(shown, cw - 10, 0, cw, ch), 0);
+
+    // Without the overlay the corners are black.
+    ASSERT_TRUE(view->OnCmdMsg(ID_VIEW_OVERLAY, nullptr));
+    Paint();
+    const wxImage plain = view->GetBackBufferImage();
+    for (const auto& c : corners)
+        EXPECT_EQ(BrightPixels(plain, c.x0, c.y0, c.x1, c.y1), 0) << c.corner;
+
+    // The buffer grows with the window and keeps its size when the window shrinks.
+    frame->SetClientSize(900, 700);
+    ASSERT_TRUE(RunEventsUntil([this] { return view->GetClientSize().GetWidth() > 800; }, 3000));
+    const wxSize grown = view->GetBackBuffer().GetSize();
+    EXPECT_GE(grown.GetWidth(), view->GetClientSize().GetWidth());
+    EXPECT_GE(grown.GetHeight(), view->GetClientSize().GetHeight());
+    frame->SetClientSize(300, 200);
+    ASSERT_TRUE(RunEventsUntil([this] { return view->GetClientSize().GetWidth() < 400; }, 3000));
+    EXPECT_EQ(view->GetBackBuffer().GetSize(), grown);
+}
+
+TEST_F(VelmoraView, LeftDragInDistanceModeAddsOneMeasuredLine) {
+    Show({Image(1)});
+    ASSERT_TRUE(view->OnCmdMsg(ID_MEASURE_DISTANCE, nullptr));
+    ASSERT_EQ(view->GetTool().GetMode(), TOOL_DISTANCE);
+    const wxPoint from = ToWindow(10, 10);
+    const wxPoint to = ToWindow(40, 50);
+    wxMouseEvent down = MouseEvent(wxEVT_LEFT_DOWN, from, true);
+    view->ProcessWindowEvent(down);
+    for (int step = 1; step <= 4; ++step) {
+        wxMouseEvent move = MouseEvent(wxEVT_MOTION, from + (to - from) * step / 4, true);
+        view->ProcessWindowEvent(move);
+    }
+    wxMouseEvent up = MouseEvent(wxEVT_LEFT_UP, to, false);
+    view->ProcessWindowEvent(up);
+
+    auto& annotations = document.GetCurrentImage()->GetAnnotations();
+    ASSERT_EQ(annotations.GetCount(), 1u);
+    const auto* line = dynamic_cast<const CMDistanceObject*>(annotations.GetAt(0).get());
+    ASSERT_NE(line, nullptr);
+    // The release point mapped back to the image, at 0.5 mm per pixel.
+    Point a{static_cast<float>(from.x), static_cast<float>(from.y)};
+    Point b{static_cast<float>(to.x), static_cast<float>(to.y)};
+    view->GetMapping().WindowToImagePoint(a);
+    view->GetMapping().WindowToImagePoint(b);
+    EXPECT_NEAR(line->GetMeasure(), std::hypot(b.x - a.x, b.y - a.y) * 0.5f, 1e-3);
+    EXPECT_NEAR(line->GetMeasure(), 25.0f, 0.5f); // (30, 40) pixels of 0.5 mm
+    EXPECT_FALSE(view->HasCapture());
+}
+
+TEST_F(VelmoraView, CineTimerMovesThePlaneAndStopReturnsToTheStart) {
+    const CAnimationSettings saved = GetSettings()->GetAnimation();
+    CAnimationSettings animation = saved;
+    animation.target = 0;
+    animation.framesPerSecond = 25;
+    animation.allFrames = true;
+    animation.loop = true;
+    GetSettings()->SetAnimation(animation);
+
+    Show({Image(1, 6)});
+    ASSERT_TRUE(view->OnCmdMsg(ID_ANIM_PLAY, nullptr));
+    EXPECT_TRUE(RunEventsUntil([this] { return CurrentFrame() >= 2; }, 3000)) << CurrentFrame();
+    ASSERT_TRUE(view->OnCmdMsg(ID_ANIM_STOP, nullptr));
+    EXPECT_EQ(CurrentFrame(), 0);
+    EXPECT_FALSE(document.IsAnimationRunning());
+    // No tick arrives after the stop.
+    RunEventsUntil([] { return false; }, 150);
+    EXPECT_EQ(CurrentFrame(), 0);
+    GetSettings()->SetAnimation(saved);
+}
+
+TEST_F(VelmoraView, WheelStepsToTheNextImageAndDoubleClickTogglesFullScreen) {
+    Show({Image(1), Image(2), Image(3)});
+    ASSERT_EQ(CurrentFile(), "i1.dcm");
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.SetPosition(wxPoint(100, 100));
+    wheel.m_wheelRotation = -120; // towards the user
+    wheel.m_wheelDelta = 120;
+    wheel.m_linesPerAction = 3;
+    view->ProcessWindowEvent(wheel);
+    EXPECT_EQ(CurrentFile(), "i2.dcm");
+    Paint();
+    EXPECT_FALSE(view->IsPictureDirty());
+
+    wxMouseEvent doubleClick = MouseEvent(wxEVT_LEFT_DCLICK, wxPoint(100, 100), true);
+    view->ProcessWindowEvent(doubleClick);
+    EXPECT_EQ(frameHost.fullScreenToggles, 1);
+    // The tool gets it too, in image coordinates.
+    Point expected{100, 100};
+    view->GetMapping().WindowToImagePoint(expected);
+    EXPECT_FLOAT_EQ(view->GetTool().GetLeft().doubleClick.point.x, expected.x);
+    EXPECT_FLOAT_EQ(view->GetTool().GetLeft().doubleClick.point.y, expected.y);
+}
+
+TEST_F(VelmoraView, ADocumentClosedFirstLeavesAnEmptyView) {
+    ASSERT_TRUE(WriteSyntheticImage(Image(1), folder.File("one.dcm")));
+    auto own = std::make_unique<CVelmoraDoc>();
+    ASSERT_TRUE(own->OnOpenDocument(folder.WFile("one.dcm")));
+    frame = new wxFrame(nullptr, wxID_ANY, wxS("view"), wxPoint(20, 20), wxSize(600, 400));
+    view = new CVelmoraView(frame, own.get(), &frameHost);
+    frame->Show();
+    ASSERT_TRUE(RunEventsUntil([this] { return view->GetClientSize().GetWidth() > 300; }, 3000));
+    view->OnInitialUpdate();
+    ASSERT_TRUE(view->OnCmdMsg(ID_ANIM_PLAY, nullptr));
+    own.reset();
+    EXPECT_EQ(view->GetDocument(), nullptr);
+    Paint();
+    int cw = 0, ch = 0;
+    view->GetClientSize(&cw, &ch);
+    EXPECT_EQ(BrightPixels(view->GetBackBufferImage(), 0, 0, cw, ch), 0);
+    RunEventsUntil([] { return false; }, 100); // a timer tick would find no document
+}
