@@ -71,12 +71,19 @@ void CSimpleSplashWnd::SetVersionText(const wxString& text) {
 void CSimpleSplashWnd::RepaintNow() {
     if (!IsShown())
         return;
-    Refresh(false);
-    Update();
+    // Start-up runs on this thread and GTK 3 defers every repaint to its frame clock, so draw
+    // straight onto the window, through a buffer so the text does not flicker.
+    wxClientDC window(this);
+    wxBufferedDC dc(&window, GetClientSize());
+    Draw(dc);
 }
 
 void CSimpleSplashWnd::OnPaint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(this);
+    Draw(dc);
+}
+
+void CSimpleSplashWnd::Draw(wxDC& dc) {
     if (bitmap.IsOk())
         dc.DrawBitmap(bitmap, 0, 0, false);
     else

@@ -7,6 +7,8 @@
 // display's work area, with a status line at the bottom left and the version at the bottom right.
 // Start-up runs on the user-interface thread, so a text change repaints at once. The window refuses
 // to be closed by the user; its owner destroys it.
+class wxDC;
+
 class CSimpleSplashWnd : public wxFrame {
 public:
     CSimpleSplashWnd();
@@ -28,6 +30,7 @@ private:
     void OnPaint(wxPaintEvent& event);
     void OnClose(wxCloseEvent& event);
     void RepaintNow();
+    void Draw(wxDC& dc);
 
     wxBitmap bitmap;
     wxString statusText = "Initializing ...";
