@@ -14,6 +14,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "export/CodecChooser.h"
 #include "util/MessageService.h"
 #include "util/Utf8.h"
 
@@ -105,6 +106,19 @@ bool CAvi::Open() {
     return true;
 }
 
+bool CAvi::ChooseCodec() {
+    if (codecChosen || IsUncompressed(codec))
+        return true;
+    std::wstring chosen = codec;
+    if (!GetCodecChooser().ChooseCodec(GetAvailableCodecs(), chosen))
+        return false;
+    if (!IsUncompressed(chosen) && !FindEncoder(chosen))
+        return false;
+    codec = chosen;
+    codecChosen = true;
+    return true;
+}
+
 bool CAvi::CreateStream(int frameWidth, int frameHeight) {
     width = frameWidth;
     height = frameHeight;
@@ -169,7 +183,8 @@ bool CAvi::AddFrame(const PackedDib& dib) {
     int frameWidth = 0, frameHeight = 0;
     if (!DibPixels(dib, frameWidth, frameHeight))
         return false;
-    if (!stream && !CreateStream(frameWidth, frameHeight))
+    // Nothing of the stream exists before the choice, so a cancelled one leaves the file as it was.
+    if (!stream && (!ChooseCodec() || !CreateStream(frameWidth, frameHeight)))
         return false;
     if (!headerWritten)
         return false;

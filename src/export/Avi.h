@@ -14,8 +14,10 @@ struct SwsContext;
 
 // Writes 24-bit bottom-up DIB frames into an AVI file: uncompressed ("dib": the DIB rows as they are,
 // bottom-up and padded to 4 bytes) or through an FFmpeg encoder named by `codec` (msvideo1, cinepak,
-// mjpeg, mpeg4, or the four-character codes MSVC and CVID). The first frame fixes the stream's size;
-// later frames of another size are scaled to it. Lives for one export: Open, AddFrame..., Close.
+// mjpeg, mpeg4, or the four-character codes MSVC and CVID). With an encoder, the codec chooser
+// (export/CodecChooser.h) confirms or replaces it before the first frame. The first frame fixes the
+// stream's size; later frames of another size are scaled to it. Lives for one export: Open,
+// AddFrame..., Close.
 class CAvi {
 public:
     // A rate below 1 is written as 1: a stream without a rate cannot be played.
@@ -26,8 +28,9 @@ public:
 
     // Creates the file; false for an encoder this build lacks or a file that cannot be created.
     bool Open();
-    // Appends one frame; the first one creates the stream. False when no file is open, the stream
-    // cannot be made or the frame cannot be written.
+    // Appends one frame; the first one creates the stream. False when no file is open, the encoder
+    // choice was cancelled (the next frame asks again), the stream cannot be made or the frame cannot
+    // be written.
     bool AddFrame(const PackedDib& dib);
     // Finishes the file. A file that received no frame is removed: it would hold no video.
     void Close();
@@ -39,6 +42,9 @@ public:
     static std::vector<std::wstring> GetAvailableCodecs();
 
 private:
+    // Asks the codec chooser once for an encoder; false when it was cancelled or named none this
+    // build has.
+    bool ChooseCodec();
     bool CreateStream(int width, int height);
     bool WriteRaw(const PackedDib& dib, int width, int height);
     bool WriteEncoded(const PackedDib& dib, int width, int height);
@@ -48,6 +54,7 @@ private:
     std::wstring path;
     int framesPerSecond;
     std::wstring codec;
+    bool codecChosen = false;
     AVFormatContext* file = nullptr;
     AVStream* stream = nullptr;
     AVCodecContext* encoder = nullptr;
