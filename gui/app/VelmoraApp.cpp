@@ -3,64 +3,389 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <wx/config.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/cmndata.h>
+
+#include "app/AppCommandIds.h"
+#include "app/ChildFrame.h"
+#include "app/ConfigSettingsStore.h"
 #include "app/DemoStudy.h"
+#include "app/FileAssociations.h"
+#include "app/MainFrame.h"
 #include "app/MessageBoxService.h"
-#include "app/PreviewFrame.h"
+#include "app/VLPath.h"
+#include "app/VLSetting.h"
+#include "app/VLStatusBar.h"
+#include "app/Version.h"
+#include "app/WebLinks.h"
+#include "dialogs/AboutDlg.h"
+#include "dialogs/OptionDlg.h"
+#include "dialogs/SimpleSplashWnd.h"
+#include "dialogs/VLDefaultViewer.h"
+#include "dialogs/VLVersionDlg.h"
+#include "dialogs/WxDialogService.h"
+#include "document/BusyCursor.h"
+#include "document/ClipboardService.h"
+#include "document/DialogService.h"
+#include "document/ExportService.h"
+#include "export/PrintCommands.h"
+#include "export/CodecChooser.h"
+#include "export/VLExportFactory.h"
+#include "export/WxClipboardService.h"
+#include "export/WxCodecChooser.h"
+#include "imaging/DicomSupport.h"
 #include "imaging/PictureSupport.h"
-#include "model/DicomContainer.h"
-#include "model/DicomPatient.h"
-#include "model/DicomSeries.h"
-#include "model/DicomStudy.h"
-#include "model/VLImportFactory.h"
+#include "model/Progress.h"
+#include "resources/ArtProvider.h"
 #include "util/Utf8.h"
 
 namespace {
 
-CMessageBoxService messageBoxes;
+bool testMode = false;
 
-// The first image of the hierarchy, in the browser's order, that can be shown.
-std::shared_ptr<CImageObject> FirstImage(CDicomContainer& container) {
-    container.SortPatients(true);
-    for (const auto& patient : container.GetPatients())
-        for (const auto& study : patient->GetStudies())
-            for (const auto& series : study->GetSeriesCollection())
-                for (const auto& image : series->GetImages())
-                    if (image->EnsureLoaded())
-                        return image;
-    return nullptr;
+// The wait cursor of the core's long commands.
+class CWxBusyCursorHost : public IBusyCursorHost {
+public:
+    void BeginBusy() override { wxBeginBusyCursor(); }
+    void EndBusy() override {
+        if (wxIsBusy())
+            wxEndBusyCursor();
+    }
+};
+
+bool IsFolder(const std::wstring& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(std::filesystem::path(WideToUtf8(path)), error);
 }
+
+bool EndsWithSeparator(const std::wstring& path) {
+    return !path.empty() && (path.back() == L'/' || path.back() == L'\\');
+}
+
+// An absolute form of a path from the command line or a dialog, keeping a trailing separator.
+std::wstring Absolute(const std::wstring& path) {
+    std::error_code error;
+    const std::string utf8 = WideToUtf8(path);
+    auto absolute = std::filesystem::absolute(std::filesystem::path(utf8), error);
+    if (error)
+        return path;
+    std::wstring result = Utf8ToWide(absolute.lexically_normal().string());
+    if (EndsWithSeparator(path) && !EndsWithSeparator(result))
+        result += L'/';
+    return result;
+}
+
+const wchar_t* const kRecentGroup = L"/Recent File List";
+constexpr size_t kRecentCount = 4;
 
 } // namespace
 
+struct CVelmoraApp::Services {
+    CMessageBoxService messages;
+    CWxBusyCursorHost busy;
+    CWxDialogService dialogs;
+    CWxClipboardService clipboard;
+    CWxCodecChooser codecs;
+};
+
+
+
+CVelmoraApp::CVelmoraApp() = default;
+CVelmoraApp::~CVelmoraApp() = default;
+
+void CVelmoraApp::SetTestMode(bool value) { testMode = value; }
+
 bool CVelmoraApp::OnInit() {
-    InitPictureSupport();
-    SetMessageService(&messageBoxes);
-    std::string path;
-    if (argc > 1) {
-        path = argv[1].utf8_string();
-        if (path == "--help" || path == "-h") {
-            std::printf("Usage: velmora [PATH]\n");
-            return false;
-        }
-    } else {
-        path = EnsureDemoStudy();
-    }
-    // A folder is scanned when its path ends with a separator.
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error) && path.back() != '/' && path.back() != '\\')
-        path += '/';
-    auto root = GetImportFactory()->Open(Utf8ToWide(path));
-    std::shared_ptr<CImageObject> image;
-    if (root && root->IsImage())
-        image = std::static_pointer_cast<CImageObject>(root);
-    else if (root && root->GetKind() == KIND_CONTAINER)
-        image = FirstImage(static_cast<CDicomContainer&>(*root));
-    if (!image) {
-        if (root) // the import service explains its own failures
-            GetMessageService().ShowMessage(L"Could not open file " + Utf8ToWide(path));
+    if (testMode)
+        return true;
+    std::vector<std::wstring> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back(argv[i].ToStdWstring());
+    return InitInstance(arguments);
+}
+
+int CVelmoraApp::OnExit() {
+    if (started)
+        ExitInstance();
+    return wxApp::OnExit();
+}
+
+bool CVelmoraApp::InitInstance(const std::vector<std::wstring>& arguments) {
+    const CVLCommandLineInfo commandLine = CVLCommandLineInfo::Parse(arguments);
+    if (commandLine.help) {
+        std::fputs(WideToUtf8(CVLCommandLineInfo::Usage()).c_str(), stdout);
         return false;
     }
-    auto* frame = new CPreviewFrame(image, wxString(image->GetName()) + " - Velmora");
-    frame->Show();
+    for (const auto& flag : commandLine.unknownFlags)
+        std::fprintf(stderr, "velmora: unknown option %s (see --help)\n", WideToUtf8(flag).c_str());
+
+    // Decoders and picture handlers first.
+    InitDicomSupport();
+    InitPictureSupport();
+    SetVendorName("Corvallen");
+    SetAppName("Velmora");
+
+    // Settings before any window.
+    auto settings = GetSettings();
+    auto paths = GetPaths();
+    if (!settings || !paths || !paths->InitPaths())
+        return false;
+    settings->SetPaths(paths);
+    if (auto store = CConfigSettingsStore::OpenUser(paths->GetAppConfigFolder()))
+        settings->SetStore(store);
+
+    if (settings->IsShowSplash() && !testMode) {
+        splash = new CSimpleSplashWnd();
+        if (splash->Create(nullptr, GetSplashBitmap())) {
+            splash->SetVersionText(VersionText(GetRunningVersion()));
+            splash->SetStatusText("Load Language...");
+        }
+    }
+    settings->LoadAll();
+    LoadRecentFiles();
+    BuildCommands();
+    InstallServices();
+
+    SetSplashStatus(L"Load application...");
+    mainFrame = new CMainFrame();
+    SetTopWindow(mainFrame);
+    SetProgressHost(mainFrame->GetVLStatusBar());
+    started = true;
+
+    SetSplashStatus(L"Starting...");
+    if (commandLine.scan) {
+        const std::wstring folder = Absolute(commandLine.folder);
+        OpenDocumentFile(folder);
+        settings->RememberOpenFolder(folder);
+    } else if (commandLine.shellCommand == CVLCommandLineInfo::FILE_PRINT ||
+               commandLine.shellCommand == CVLCommandLineInfo::FILE_PRINT_TO) {
+        // Printing from the desktop: print the file, then end.
+        if (!commandLine.printerName.empty())
+            GetPrintData().SetPrinterName(commandLine.printerName);
+        if (!commandLine.fileNames.empty() && OpenDocumentFile(Absolute(commandLine.fileNames.front())))
+            if (CChildFrame* child = mainFrame->GetActiveChild())
+                PrintDocument(mainFrame, child->GetDocument(), true);
+        if (splash)
+            splash->Destroy();
+        splash = nullptr;
+        mainFrame->Destroy();
+        return false;
+    } else {
+        for (const auto& file : commandLine.fileNames)
+            OpenDocumentFile(Absolute(file));
+    }
+    if (commandLine.demo)
+        OpenDocumentFile(Utf8ToWide(EnsureDemoStudy()));
+
+    if (settings->IsShowMaximized())
+        mainFrame->Maximize();
+    mainFrame->Show();
+    mainFrame->Update();
+
+    if (!commandLine.cd)
+        RunDesktopIntegration();
+
+    if (splash)
+        splash->Destroy();
+    splash = nullptr;
     return true;
+}
+
+int CVelmoraApp::ExitInstance() {
+    if (!started)
+        return 0;
+    started = false;
+    SaveRecentFiles();
+    if (auto settings = GetSettings())
+        settings->SaveAll();
+    if (wxConfigBase* config = GetConfig())
+        config->Flush();
+    RemoveServices();
+    mainFrame = nullptr;
+    return 0;
+}
+
+void CVelmoraApp::SetSplashStatus(const wchar_t* text) {
+    if (splash)
+        splash->SetStatusText(text);
+}
+
+void CVelmoraApp::InstallServices() {
+    services = std::make_unique<Services>();
+    SetMessageService(&services->messages);
+    SetBusyCursorHost(&services->busy);
+    SetDialogService(&services->dialogs);
+    SetClipboardService(&services->clipboard);
+    SetExportService(std::make_shared<CVLExportFactory>());
+    SetCodecChooser(&services->codecs);
+    InstallBrowserUrlOpener();
+}
+
+void CVelmoraApp::RemoveServices() {
+    SetProgressHost(nullptr);
+    SetMessageService(nullptr);
+    SetBusyCursorHost(nullptr);
+    SetDialogService(nullptr);
+    SetClipboardService(nullptr);
+    SetExportService(nullptr);
+    SetCodecChooser(nullptr);
+    services.reset();
+}
+
+void CVelmoraApp::RunDesktopIntegration() {
+    auto settings = GetSettings();
+    CFileAssociations associations;
+    associations.RegisterFileType();
+    CheckDefaultViewerAtStartup(mainFrame, settings && settings->IsShowDefaultViewerPrompt());
+}
+
+wxConfigBase* CVelmoraApp::GetConfig() const {
+    auto settings = GetSettings();
+    if (!settings)
+        return nullptr;
+    auto store = std::dynamic_pointer_cast<CConfigSettingsStore>(settings->GetStore());
+    return store ? store->GetConfig() : nullptr;
+}
+
+bool CVelmoraApp::OpenDocumentFile(const std::wstring& requested) {
+    if (!mainFrame || requested.empty())
+        return false;
+    std::wstring path = requested;
+    // A folder is scanned: on this platform that is a path ending with a separator.
+    if (!EndsWithSeparator(path) && IsFolder(path))
+        path += L'/';
+    if (CChildFrame* open = mainFrame->FindDocument(path)) {
+        mainFrame->ActivateDocument(open);
+        return true;
+    }
+    if (!mainFrame->OpenDocument(path))
+        return false;
+    AddRecentFile(path);
+    return true;
+}
+
+bool CVelmoraApp::PromptFileName(std::wstring& name, const std::wstring& title, bool open) {
+    auto settings = GetSettings();
+    wxString wildcard;
+    if (open)
+        wildcard += "All DICOM files (*.dcm;*.dcm30)|*.dcm;*.dcm30|";
+    wildcard += "DICOM files (*.dcm)|*.dcm|DICOM 3.0 files (*.dcm30)|*.dcm30|All files (*.*)|*";
+    const std::wstring folder = settings ? (open ? settings->GetOpenFolder() : settings->GetSaveFolder()) : L"";
+    wxFileName proposed(name);
+    wxFileDialog dialog(mainFrame, title, folder.empty() ? proposed.GetPath() : wxString(folder),
+                        proposed.GetFullName(), wildcard,
+                        open ? (wxFD_OPEN | wxFD_FILE_MUST_EXIST) : (wxFD_SAVE | wxFD_OVERWRITE_PROMPT));
+    // All files is selected when the dialog opens.
+    dialog.SetFilterIndex(open ? 3 : 2);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    name = dialog.GetPath().ToStdWstring();
+    if (settings) {
+        const std::wstring chosenFolder = wxFileName(dialog.GetPath()).GetPathWithSep().ToStdWstring();
+        if (open)
+            settings->RememberOpenFolder(chosenFolder);
+        else
+            settings->RememberSaveFolder(chosenFolder);
+    }
+    return true;
+}
+
+void CVelmoraApp::BuildCommands() {
+    commands.Add(ID_FILE_OPEN, [this](unsigned) { OnOpen(); });
+    commands.Add(ID_OPEN_DICOMDIR, [this](unsigned) { OnOpenDicomDir(); });
+    commands.AddUpdate(ID_OPEN_ZIP, [](CCmdUI& update) { update.Enable(false); });
+    commands.Add(ID_SCAN_FOLDER, [this](unsigned) { OnScanFolder(); });
+    commands.Add(ID_FILE_PRINT_SETUP, [this](unsigned) { RunPrintSetup(mainFrame); });
+    commands.Add(ID_APP_ABOUT, [this](unsigned) { CAboutDlg::Run(mainFrame); });
+    commands.Add(32779, [this](unsigned) { RunOptionDialog(mainFrame, IDialogService::kPageGeneral, nullptr); });
+    for (unsigned id : {ID_HELP_FEEDBACK, ID_HELP_WEBSITE, ID_HELP_DONATE, ID_HELP_HISTORY})
+        commands.Add(id, [](unsigned command) { OpenWebLink(static_cast<int>(command)); });
+    commands.Add(ID_CHECK_UPDATES, [this](unsigned) { RunUpdateCheck(mainFrame); });
+    commands.Add(ID_APP_EXIT, [this](unsigned) { mainFrame->Close(); });
+    commands.AddRange(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, [this](unsigned id) { OnOpenRecent(id); },
+                      [this](CCmdUI& update) {
+                          update.Enable(update.GetId() - ID_FILE_MRU_FIRST < recentFiles.size());
+                      });
+    for (unsigned id : {ID_LANGUAGE_GERMAN, ID_LANGUAGE_BULGARIAN, ID_LANGUAGE_FRENCH})
+        commands.AddUpdate(id, [](CCmdUI& update) { update.Enable(false); });
+}
+
+bool CVelmoraApp::OnCmdMsg(unsigned id, CCmdUI* update) { return commands.OnCmdMsg(id, update); }
+
+void CVelmoraApp::OnOpen() {
+    std::wstring name;
+    if (PromptFileName(name, L"Open", true))
+        OpenDocumentFile(name);
+}
+
+void CVelmoraApp::OnOpenDicomDir() {
+    std::wstring name = L"DICOMDIR";
+    if (PromptFileName(name, L"Open DICOMDIR", true))
+        OpenDocumentFile(name);
+}
+
+void CVelmoraApp::OnScanFolder() {
+    auto settings = GetSettings();
+    std::wstring start = settings ? settings->GetOpenFolder() : L"";
+    if (start.empty())
+        start = wxGetCwd().ToStdWstring();
+    wxDirDialog dialog(mainFrame, "Select a Dicom directory:", start, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    std::wstring folder = dialog.GetPath().ToStdWstring();
+    if (!EndsWithSeparator(folder))
+        folder += L'/';
+    OpenDocumentFile(folder);
+    if (settings)
+        settings->RememberOpenFolder(folder);
+}
+
+void CVelmoraApp::OnOpenRecent(unsigned id) {
+    const size_t index = id - ID_FILE_MRU_FIRST;
+    if (index >= recentFiles.size())
+        return;
+    const std::wstring path = recentFiles[index];
+    // A path that no longer opens leaves the list.
+    if (!OpenDocumentFile(path))
+        RemoveRecentFile(path);
+}
+
+void CVelmoraApp::AddRecentFile(const std::wstring& path) {
+    RemoveRecentFile(path);
+    recentFiles.insert(recentFiles.begin(), path);
+    if (recentFiles.size() > kRecentCount)
+        recentFiles.resize(kRecentCount);
+    if (mainFrame)
+        mainFrame->RebuildMenuBar();
+}
+
+void CVelmoraApp::RemoveRecentFile(const std::wstring& path) {
+    const size_t before = recentFiles.size();
+    recentFiles.erase(std::remove(recentFiles.begin(), recentFiles.end(), path), recentFiles.end());
+    if (mainFrame && recentFiles.size() != before)
+        mainFrame->RebuildMenuBar();
+}
+
+void CVelmoraApp::LoadRecentFiles() {
+    recentFiles.clear();
+    wxConfigBase* config = GetConfig();
+    if (!config)
+        return;
+    for (size_t i = 1; i <= kRecentCount; ++i) {
+        wxString path;
+        if (config->Read(wxString(kRecentGroup) + "/File" + std::to_string(i), &path) && !path.empty())
+            recentFiles.push_back(path.ToStdWstring());
+    }
+}
+
+void CVelmoraApp::SaveRecentFiles() {
+    wxConfigBase* config = GetConfig();
+    if (!config)
+        return;
+    config->DeleteGroup(kRecentGroup);
+    for (size_t i = 0; i < recentFiles.size(); ++i)
+        config->Write(wxString(kRecentGroup) + "/File" + std::to_string(i + 1), wxString(recentFiles[i]));
 }

@@ -12,6 +12,7 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 
+#include "GuiTestSupport.h"
 #include "TestFolder.h"
 #include "app/DicomBrowserControlBar.h"
 #include "app/SyntheticDicom.h"
@@ -23,13 +24,6 @@
 
 namespace {
 
-void Pump(int milliseconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
 
 // Hears what the document tells its other observers (the views).
 class CRecorder : public CObserver {

@@ -1,24 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/display.h>
 
+#include "GuiTestSupport.h"
 #include "dialogs/SimpleSplashWnd.h"
 
 namespace {
-
-void Pump(int milliseconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
 
 // The pixels of `rect` as the window shows them now.
 wxImage Capture(wxWindow* window, const wxRect& rect) {

@@ -3,12 +3,18 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "app/VelmoraApp.h"
 #include "imaging/PictureSupport.h"
+
+// The tests bring their own entry point.
+wxIMPLEMENT_APP_NO_MAIN(CVelmoraApp);
 
 // Window tests share one application object; each test creates and destroys its own windows.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    wxApp::SetInstance(new wxApp());
+    // The viewer's application object, with its start-up left to the tests that need it.
+    CVelmoraApp::SetTestMode(true);
+    wxApp::SetInstance(new CVelmoraApp());
     if (!wxEntryStart(argc, argv))
         return 2;
     wxTheApp->CallOnInit();

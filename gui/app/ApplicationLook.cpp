@@ -1,0 +1,102 @@
+#include "app/ApplicationLook.h"
+
+#include <wx/aui/aui.h>
+#include <wx/aui/auibook.h>
+#include <wx/settings.h>
+
+#include "app/SettingsStore.h"
+#include "app/VLSetting.h"
+
+namespace {
+
+struct CLookPalette {
+    wxColour background;
+    wxColour caption;
+    wxColour captionText;
+    wxColour activeCaption;
+    wxColour activeCaptionText;
+    wxColour border;
+    bool simpleTabs;
+};
+
+CLookPalette PaletteOf(int look) {
+    const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    const wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
+    switch (look) {
+    case 169: // the plain platform look
+        return {face, face, text, wxSystemSettings::GetColour(wxSYS_COLOUR_ACTIVECAPTION),
+                wxSystemSettings::GetColour(wxSYS_COLOUR_CAPTIONTEXT), face.ChangeLightness(80), true};
+    case 170:
+        return {wxColour(246, 244, 240), wxColour(222, 218, 210), *wxBLACK, wxColour(182, 189, 210), *wxBLACK,
+                wxColour(160, 160, 160), true};
+    case 171:
+        return {wxColour(236, 233, 216), wxColour(216, 228, 248), *wxBLACK, wxColour(49, 106, 197), *wxWHITE,
+                wxColour(127, 157, 185), false};
+    case 172:
+        return {wxColour(221, 236, 254), wxColour(196, 218, 250), *wxBLACK, wxColour(255, 213, 140), *wxBLACK,
+                wxColour(0, 45, 150), false};
+    case 173:
+        return {wxColour(240, 240, 234), wxColour(204, 199, 186), *wxBLACK, wxColour(59, 128, 174), *wxWHITE,
+                wxColour(145, 145, 130), true};
+    case 175: // black
+        return {wxColour(45, 45, 48), wxColour(62, 62, 66), wxColour(220, 220, 220), wxColour(0, 122, 204),
+                *wxWHITE, wxColour(28, 28, 30), false};
+    case 176: // silver
+        return {wxColour(233, 235, 238), wxColour(208, 212, 221), *wxBLACK, wxColour(157, 168, 188), *wxBLACK,
+                wxColour(160, 166, 176), false};
+    case 177: // aqua
+        return {wxColour(225, 240, 245), wxColour(180, 215, 228), *wxBLACK, wxColour(40, 150, 190), *wxWHITE,
+                wxColour(110, 160, 180), false};
+    default: // 174, blue
+        return {wxColour(214, 226, 242), wxColour(191, 210, 235), wxColour(21, 66, 139), wxColour(62, 110, 182),
+                *wxWHITE, wxColour(101, 147, 207), false};
+    }
+}
+
+} // namespace
+
+bool IsKnownApplicationLook(int look) { return look >= 169 && look <= 177; }
+
+void ApplyApplicationLook(int look, wxAuiManager& manager, wxAuiNotebook* notebook) {
+    const CLookPalette palette = PaletteOf(look);
+    wxAuiDockArt* art = manager.GetArtProvider();
+    art->SetColour(wxAUI_DOCKART_BACKGROUND_COLOUR, palette.background);
+    art->SetColour(wxAUI_DOCKART_SASH_COLOUR, palette.background);
+    art->SetColour(wxAUI_DOCKART_BORDER_COLOUR, palette.border);
+    art->SetColour(wxAUI_DOCKART_GRIPPER_COLOUR, palette.border);
+    art->SetColour(wxAUI_DOCKART_INACTIVE_CAPTION_COLOUR, palette.caption);
+    art->SetColour(wxAUI_DOCKART_INACTIVE_CAPTION_GRADIENT_COLOUR, palette.caption.ChangeLightness(110));
+    art->SetColour(wxAUI_DOCKART_INACTIVE_CAPTION_TEXT_COLOUR, palette.captionText);
+    art->SetColour(wxAUI_DOCKART_ACTIVE_CAPTION_COLOUR, palette.activeCaption);
+    art->SetColour(wxAUI_DOCKART_ACTIVE_CAPTION_GRADIENT_COLOUR, palette.activeCaption.ChangeLightness(115));
+    art->SetColour(wxAUI_DOCKART_ACTIVE_CAPTION_TEXT_COLOUR, palette.activeCaptionText);
+    art->SetMetric(wxAUI_DOCKART_GRADIENT_TYPE, look == 169 ? wxAUI_GRADIENT_NONE : wxAUI_GRADIENT_VERTICAL);
+    if (wxWindow* frame = manager.GetManagedWindow())
+        frame->SetBackgroundColour(palette.background);
+    if (notebook) {
+        if (palette.simpleTabs)
+            notebook->SetArtProvider(new wxAuiSimpleTabArt());
+        else
+            notebook->SetArtProvider(new wxAuiGenericTabArt());
+        notebook->GetArtProvider()->SetColour(palette.caption);
+        notebook->GetArtProvider()->SetActiveColour(palette.background);
+        notebook->SetBackgroundColour(palette.background);
+    }
+}
+
+void ApplyApplicationLookToWindow(int look, wxWindow& window) {
+    window.SetBackgroundColour(PaletteOf(look).background);
+}
+
+int LoadApplicationLook() {
+    auto settings = GetSettings();
+    if (!settings || !settings->GetStore())
+        return kDefaultApplicationLook;
+    return settings->GetStore()->ReadInt(L"ApplicationLook", kDefaultApplicationLook);
+}
+
+void StoreApplicationLook(int look) {
+    auto settings = GetSettings();
+    if (settings && settings->GetStore())
+        settings->GetStore()->WriteInt(L"ApplicationLook", look);
+}

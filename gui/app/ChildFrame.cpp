@@ -1,0 +1,90 @@
+#include "app/ChildFrame.h"
+
+#include <wx/config.h>
+
+#include "app/ApplicationLook.h"
+#include "app/DicomBrowserControlBar.h"
+#include "app/MainFrame.h"
+#include "app/MenuBuilder.h"
+#include "app/VLStatusBar.h"
+#include "app/VelmoraApp.h"
+#include "document/VelmoraDoc.h"
+#include "export/PrintCommands.h"
+#include "view/VelmoraView.h"
+
+namespace {
+const wchar_t* const kLayoutKey = L"/Layout/Document";
+}
+
+CChildFrame::CChildFrame(wxWindow* parent, CMainFrame* mainFrame)
+    : wxPanel(parent, wxID_ANY), mainFrame(mainFrame), document(std::make_shared<CVelmoraDoc>()) {
+    SetName("ChildFrame");
+    manager.SetManagedWindow(this);
+    manager.SetFlags(wxAUI_MGR_DEFAULT | wxAUI_MGR_LIVE_RESIZE);
+}
+
+CChildFrame::~CChildFrame() {
+    if (wxConfigBase* config = wxGetApp().GetConfig())
+        config->Write(kLayoutKey, manager.SavePerspective());
+    manager.UnInit();
+    // The pane and the view observe the document: they go before it.
+    DestroyChildren();
+    view = nullptr;
+    browser = nullptr;
+    document.reset();
+}
+
+bool CChildFrame::OpenDocument(const std::wstring& path) {
+    browser = new CDicomBrowserControlBar(this);
+    manager.AddPane(browser, wxAuiPaneInfo()
+                                 .Name("DicomBrowser")
+                                 .Caption(CDicomBrowserControlBar::kCaption)
+                                 .Left()
+                                 .Layer(1)
+                                 .BestSize(FromDIP(wxSize(220, 200)))
+                                 .MinSize(FromDIP(wxSize(120, 100)))
+                                 .CloseButton(false)
+                                 .Gripper(false)
+                                 .FloatingSize(FromDIP(wxSize(260, 500))));
+    // The pane listens before the document loads, so it hears NOTIFY_LOADED.
+    browser->AttachDocument(document.get());
+    view = new CVelmoraView(this, document.get(), this);
+    manager.AddPane(view, wxAuiPaneInfo().Name("View").CenterPane().PaneBorder(false));
+    wxString perspective;
+    if (wxConfigBase* config = wxGetApp().GetConfig())
+        if (config->Read(kLayoutKey, &perspective) && !perspective.empty())
+            manager.LoadPerspective(perspective, false);
+    // Laid out before opening, so the view knows its size for the fit zoom.
+    manager.Update();
+    if (!document->OnOpenDocument(path))
+        return false;
+    view->OnInitialUpdate();
+    return true;
+}
+
+wxString CChildFrame::GetTitle() const { return document ? wxString(document->GetTitle()) : wxString(); }
+
+std::vector<ICommandTarget*> CChildFrame::GetRoutingChain() {
+    return {view, document.get(), this, browser};
+}
+
+bool CChildFrame::OnCmdMsg(unsigned, CCmdUI*) { return false; }
+
+void CChildFrame::ApplyLook(int look) {
+    ApplyApplicationLook(look, manager, nullptr);
+    manager.Update();
+}
+
+void CChildFrame::ToggleFullScreen() { mainFrame->ToggleFullScreen(); }
+
+void CChildFrame::ShowZoom(float zoom) {
+    // Only the active tab speaks to the status bar.
+    if (mainFrame->GetActiveChild() == this || mainFrame->GetActiveChild() == nullptr)
+        mainFrame->GetVLStatusBar()->ShowZoom(zoom);
+}
+
+wxMenu* CChildFrame::CreateContextMenu() { return BuildContextMenu(); }
+
+void CChildFrame::Print(CVelmoraDoc* printed, bool direct) { PrintDocument(mainFrame, printed, direct); }
+
+void CChildFrame::PrintPreview(CVelmoraDoc* printed) { PreviewDocument(mainFrame, printed); }

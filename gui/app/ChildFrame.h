@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/aui/aui.h>
+#include <wx/panel.h>
+
+#include "document/CommandTarget.h"
+#include "view/ViewFrameHost.h"
+
+class CDicomBrowserControlBar;
+class CMainFrame;
+class CVelmoraDoc;
+class CVelmoraView;
+
+// One document window (a tab of the main frame): the document, its browser pane docked at the
+// left and its image view. It stands between the view and the main frame in command routing.
+class CChildFrame : public wxPanel, public ICommandTarget, public IViewFrameHost {
+public:
+    CChildFrame(wxWindow* parent, CMainFrame* mainFrame);
+    ~CChildFrame() override;
+
+    // Creates the document, attaches the pane and the view, and opens `path`; false when nothing
+    // could be opened (the user was told).
+    bool OpenDocument(const std::wstring& path);
+
+    CVelmoraDoc* GetDocument() const { return document.get(); }
+    CVelmoraView* GetView() const { return view; }
+    CDicomBrowserControlBar* GetBrowser() const { return browser; }
+    wxString GetTitle() const;
+    // View, document, this frame and the browser pane: the front of the routing chain.
+    std::vector<ICommandTarget*> GetRoutingChain();
+    bool OnCmdMsg(unsigned id, CCmdUI* update) override;
+    void ApplyLook(int look);
+
+    // IViewFrameHost
+    void ToggleFullScreen() override;
+    void ShowZoom(float zoom) override;
+    wxMenu* CreateContextMenu() override;
+    void Print(CVelmoraDoc* document, bool direct) override;
+    void PrintPreview(CVelmoraDoc* document) override;
+
+private:
+    CMainFrame* mainFrame;
+    wxAuiManager manager;
+    std::shared_ptr<CVelmoraDoc> document;
+    CDicomBrowserControlBar* browser = nullptr;
+    CVelmoraView* view = nullptr;
+};

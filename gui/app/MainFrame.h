@@ -1,0 +1,93 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <wx/aui/aui.h>
+#include <wx/frame.h>
+
+#include "document/CommandRouter.h"
+#include "document/CommandTable.h"
+
+class CChildFrame;
+class CVLStatusBar;
+class wxAuiNotebook;
+class wxAuiNotebookEvent;
+class wxAuiToolBar;
+class wxComboBox;
+
+// The main window: menu bar, the eight tool bars, the status bar, and one tab per open document.
+// Every menu, tool-bar and accelerator command is routed through the active document's view,
+// the document, its frame, this frame and the application, in that order.
+class CMainFrame : public wxFrame, public ICommandTarget {
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // A new document tab showing `path`; null when nothing could be opened (the user was told).
+    CChildFrame* OpenDocument(const std::wstring& path);
+    // The tab showing `path`, or null.
+    CChildFrame* FindDocument(const std::wstring& path) const;
+    void ActivateDocument(CChildFrame* child);
+    // Closes one tab (asking to save a modified document); false when the user cancelled.
+    bool CloseDocument(CChildFrame* child);
+    // Closes every tab; false when the user cancelled one.
+    bool CloseAllDocuments();
+    CChildFrame* GetActiveChild() const;
+    std::vector<CChildFrame*> GetChildren() const;
+
+    // The routing chain of the active window.
+    CCommandRouter BuildRouter() const;
+    bool OnCmdMsg(unsigned id, CCmdUI* update) override;
+
+    CVLStatusBar* GetVLStatusBar() const { return statusBar; }
+    wxAuiNotebook* GetNotebook() const { return notebook; }
+    wxAuiManager& GetAuiManager() { return manager; }
+    wxComboBox* GetPresetCombo() const { return presetCombo; }
+    wxAuiToolBar* GetToolbar(const std::wstring& name) const;
+
+    // Menu 128 without a document, 129 with one; rebuilt when the active document or the recent
+    // files change.
+    void RebuildMenuBar();
+    // Full-screen mode: only the picture and the Full Screen tool bar stay.
+    void ToggleFullScreen();
+    void SetApplicationLook(int look);
+    int GetApplicationLook() const { return look; }
+    // Refreshes the status panes and the preset combo box from the active document.
+    void UpdateStatusPanes();
+    // Fills the preset combo box from the settings' list.
+    void RefillPresetCombo();
+
+    // The docking layout kept in the configuration.
+    void SaveLayout();
+
+private:
+    void CreateToolbars();
+    void BuildFrameCommands();
+    void RestoreLayout();
+    void OnMenuCommand(wxCommandEvent& event);
+    void OnUpdateUI(wxUpdateUIEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnIdle(wxIdleEvent& event);
+    void OnPageChanged(wxAuiNotebookEvent& event);
+    void OnPageClose(wxAuiNotebookEvent& event);
+    void OnPresetComboDropDown(wxCommandEvent& event);
+    void OnPresetComboSelect(wxCommandEvent& event);
+    void OnZoomSlider(wxCommandEvent& event);
+    void ShowHelp();
+    void ArrangeTabs(unsigned command);
+
+    wxAuiManager manager;
+    wxAuiNotebook* notebook = nullptr;
+    CVLStatusBar* statusBar = nullptr;
+    wxComboBox* presetCombo = nullptr;
+    std::vector<std::pair<std::wstring, wxAuiToolBar*>> toolbars;
+    CCommandTable frameCommands;
+    int look;
+    bool menuHasDocument = false;
+    bool menuDirty = true;
+    // Tool bars shown before full-screen mode.
+    std::vector<std::wstring> shownBeforeFullScreen;
+};

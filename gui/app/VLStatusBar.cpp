@@ -1,0 +1,106 @@
+#include "app/VLStatusBar.h"
+
+#include <wx/gauge.h>
+#include <wx/slider.h>
+#include <wx/time.h>
+
+#include "app/AppCommandIds.h"
+#include "view/ViewMapping.h"
+
+CVLStatusBar::CVLStatusBar(wxWindow* parent) : wxStatusBar(parent, wxID_ANY, wxSTB_DEFAULT_STYLE) {
+    SetName("StatusBar");
+    // Panes sized to their longest texts: "Plane: 1000/1000", "10000x10000", "1000%".
+    const int plane = GetTextExtent(" Plane: 1000/1000 ").x + 12;
+    const int size = GetTextExtent("   10000x10000   ").x + 12;
+    const int zoom = GetTextExtent(" 1000% ").x + 12;
+    const int widths[FIELD_COUNT] = {-1, plane, size, 160, zoom, 140};
+    SetFieldsCount(FIELD_COUNT, widths);
+    // Room for the slider and the progress bar.
+    SetMinHeight(FromDIP(30));
+    // Window ids stop at 32767, so the slider reports through its event, not its id.
+    slider = new wxSlider(this, wxID_ANY, 100, 0, 400, wxDefaultPosition, wxDefaultSize,
+                          wxSL_HORIZONTAL);
+    slider->SetName("ZoomSlider");
+    slider->SetToolTip("Zoom Slider");
+    gauge = new wxGauge(this, wxID_ANY, 100);
+    gauge->SetName("ProgressBar");
+    gauge->Hide();
+    SetFieldText(FIELD_ZOOM, "100%");
+    Bind(wxEVT_SIZE, &CVLStatusBar::OnSize, this);
+    PlaceControls();
+}
+
+void CVLStatusBar::ShowZoom(float zoom) {
+    if (!slider)
+        return;
+    const int percent = CViewMapping::ZoomPercent(zoom);
+    slider->SetValue(std::max(0, std::min(400, percent)));
+    SetFieldText(FIELD_ZOOM, CViewMapping::ZoomPaneText(zoom));
+    Update();
+}
+
+void CVLStatusBar::SetPlaneText(const std::wstring& text) { SetFieldText(FIELD_PLANE, text); }
+void CVLStatusBar::SetImageSizeText(const std::wstring& text) { SetFieldText(FIELD_SIZE, text); }
+
+bool CVLStatusBar::IsProgressShown() const { return gauge && gauge->IsShown(); }
+
+void CVLStatusBar::SetFieldText(Field field, const wxString& text) {
+    if (GetStatusText(field) != text)
+        SetStatusText(text, field);
+}
+
+void CVLStatusBar::StartProgress(int minimum, int maximum) {
+    progressMinimum = minimum;
+    gauge->SetRange(std::max(1, maximum - minimum));
+    gauge->SetValue(0);
+    gauge->Show();
+    PlaceControls();
+    RepaintNow();
+}
+
+void CVLStatusBar::SetProgressPos(int position) {
+    const int value = std::max(0, std::min(gauge->GetRange(), position - progressMinimum));
+    if (value == gauge->GetValue())
+        return;
+    gauge->SetValue(value);
+    // A scan steps once per file: paint at most every 40 ms, so ten thousand steps cost no time.
+    const wxLongLong now = wxGetLocalTimeMillis();
+    if (now - lastRepaint >= 40 || value == gauge->GetRange())
+        RepaintNow();
+}
+
+void CVLStatusBar::SetProgressRange(int minimum, int maximum) {
+    progressMinimum = minimum;
+    gauge->SetRange(std::max(1, maximum - minimum));
+    RepaintNow();
+}
+
+void CVLStatusBar::EndProgress() {
+    gauge->Hide();
+    RepaintNow();
+}
+
+void CVLStatusBar::RepaintNow() {
+    lastRepaint = wxGetLocalTimeMillis();
+    // The work runs on this thread: paint now, not when the loop gets back.
+    Refresh();
+    Update();
+    gauge->Update();
+}
+
+void CVLStatusBar::OnSize(wxSizeEvent& event) {
+    PlaceControls();
+    event.Skip();
+}
+
+void CVLStatusBar::PlaceControls() {
+    wxRect rect;
+    if (GetFieldRect(FIELD_SLIDER, rect) && slider) {
+        slider->SetSize(rect.x + 2, 0, rect.width - 4, GetClientSize().y);
+    }
+    if (GetFieldRect(FIELD_PROGRESS, rect) && gauge) {
+        const int width = std::min(rect.width - 4, 150);
+        const int height = std::min(rect.height - 2, 22);
+        gauge->SetSize(rect.x + 2, rect.y + (rect.height - height) / 2, std::max(width, 1), std::max(height, 1));
+    }
+}

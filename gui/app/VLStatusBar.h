@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+
+#include <wx/longlong.h>
+#include <wx/statusbr.h>
+
+#include "model/Progress.h"
+
+class wxGauge;
+class wxSlider;
+
+// The main frame's status bar: the plane and image-size panes, the zoom pane and slider, and the
+// progress bar that long operations add while they run.
+class CVLStatusBar : public wxStatusBar, public IProgressHost {
+public:
+    enum Field { FIELD_MESSAGE, FIELD_PLANE, FIELD_SIZE, FIELD_PROGRESS, FIELD_ZOOM, FIELD_SLIDER, FIELD_COUNT };
+
+    explicit CVLStatusBar(wxWindow* parent);
+
+    // The zoom pane ("156%") and slider position for a zoom factor.
+    void ShowZoom(float zoom);
+    void SetPlaneText(const std::wstring& text);
+    void SetImageSizeText(const std::wstring& text);
+    wxSlider* GetZoomSlider() const { return slider; }
+    wxGauge* GetProgressBar() const { return gauge; }
+    // Whether a progress bar is shown.
+    bool IsProgressShown() const;
+
+    // IProgressHost: the gauge appears on Start and goes on End; each change repaints at once,
+    // since the work runs on this thread.
+    void StartProgress(int minimum, int maximum) override;
+    void SetProgressPos(int position) override;
+    void SetProgressRange(int minimum, int maximum) override;
+    void EndProgress() override;
+
+private:
+    void OnSize(wxSizeEvent& event);
+    void PlaceControls();
+    void SetFieldText(Field field, const wxString& text);
+    void RepaintNow();
+
+    wxSlider* slider = nullptr;
+    wxGauge* gauge = nullptr;
+    int progressMinimum = 0;
+    wxLongLong lastRepaint = 0;
+};

@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+
+#include <wx/aui/auibook.h>
+#include <wx/dcscreen.h>
+#include <wx/gauge.h>
+#include <wx/slider.h>
+#include <wx/menu.h>
+#include <wx/treectrl.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include "GuiTestSupport.h"
+#include "ScopedEnvironment.h"
+#include "TestFolder.h"
+#include "app/AppCommandIds.h"
+#include "app/ChildFrame.h"
+#include "app/DicomBrowserControlBar.h"
+#include "app/MainFrame.h"
+#include "app/SyntheticDicom.h"
+#include "app/VLStatusBar.h"
+#include "app/VelmoraApp.h"
+#include "document/CommandIds.h"
+#include "document/VelmoraDoc.h"
+#include "imaging/DCMImageObject.h"
+#include "model/Progress.h"
+#include "util/MessageService.h"
+#include "util/Utf8.h"
+#include "view/Tool.h"
+#include "view/VelmoraView.h"
+
+namespace {
+
+// Messages are recorded, never shown: a modal box would wait for nobody.
+class CRecordedMessages : public IMessageService {
+public:
+    void ShowMessage(const std::wstring& text) override { shown.push_back(text); }
+    bool AskYesNo(const std::wstring& text) override {
+        shown.push_back(text);
+        return false;
+    }
+    std::vector<std::wstring> shown;
+};
+
+// A study folder: patient "Alpha" with a series of five slices, patient "Beta" with a 12-frame run.
+void WriteStudy(const CTestFolder& folder) {
+    for (int i = 0; i < 5; ++i) {
+        CSyntheticImage slice;
+        slice.patientName = "Alpha^Anna";
+        slice.patientId = "A1";
+        slice.patientSex = "F";
+        slice.modality = "CT";
+        slice.studyInstanceUid = "1.2.3.100";
+        slice.seriesInstanceUid = "1.2.3.100.1";
+        slice.seriesDescription = "Head";
+        slice.instanceNumber = i + 1;
+        slice.rows = slice.columns = 256;
+        slice.pixelSpacing = "0.5\\0.5";
+        slice.windowCenter = "2000";
+        slice.windowWidth = "4000";
+        slice.institutionName = "Velmora Clinic";
+        slice.pixel = [i](unsigned, unsigned x, unsigned y, unsigned) { return static_cast<int>(x * 8 + y * 8 + i * 100); };
+        ASSERT_TRUE(WriteSyntheticImage(slice, folder.File("alpha" + std::to_string(i + 1) + ".dcm")));
+    }
+    CSyntheticImage run;
+    run.patientName = "Beta^Bert";
+    run.patientId = "B1";
+    run.patientSex = "M";
+    run.modality = "XA";
+    run.rows = run.columns = 128;
+    run.frames = 12;
+    run.bitsAllocated = 8;
+    run.pixel = [](unsigned frame, unsigned x, unsigned, unsigned) { return static_cast<int>((x + frame * 20) % 256); };
+    ASSERT_TRUE(WriteSyntheticImage(run, folder.File("beta-run.dcm")));
+}
+
+class ViewerAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteStudy(study);
+        environment.Set("XDG_CONFIG_HOME", home.File("config"));
+        environment.Set("XDG_DATA_HOME", home.File("data"));
+        environment.Set("XDG_CACHE_HOME", home.File("cache"));
+    }
+    void TearDown() override {
+        if (CMainFrame* frame = App().GetMainFrame()) {
+            frame->CloseAllDocuments();
+            App().ExitInstance();
+            frame->Destroy();
+            Pump(50);
+        }
+        SetMessageService(nullptr);
+    }
+    static CVelmoraApp& App() { return wxGetApp(); }
+    // Starts the application on the study folder, without touching the desktop's file types.
+    CMainFrame* Start(std::vector<std::wstring> extra = {}) {
+        std::vector<std::wstring> arguments = {L"-cd"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        EXPECT_TRUE(App().InitInstance(arguments));
+        SetMessageService(&messages);
+        CMainFrame* frame = App().GetMainFrame();
+        if (frame) {
+            frame->SetSize(1200, 900);
+            frame->Raise();
+        }
+        Pump(300);
+        return frame;
+    }
+    std::wstring StudyPath() const { return Utf8ToWide(study.Path().string()); }
+
+    CTestFolder study;
+    CTestFolder home;
+    CScopedEnvironment environment;
+    CRecordedMessages messages;
+};
+
+TEST_F(ViewerAppTest, StartsWithoutArgumentsOnAnEmptyFrame) {
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetNotebook()->GetPageCount(), 0u);
+    // Menu 128: File, View, Tools, Help.
+    ASSERT_NE(frame->GetMenuBar(), nullptr);
+    EXPECT_EQ(frame->GetMenuBar()->GetMenuCount(), 4u);
+    // Commands that need a document, or that nothing handles, are disabled.
+    const CCommandRouter router = frame->BuildRouter();
+    EXPECT_TRUE(router.QueryState(ID_FILE_OPEN).IsEnabled());
+    for (unsigned id : {unsigned(ID_FLIP_HORIZONTAL), unsigned(ID_EDIT_COPY), unsigned(ID_OPEN_ZIP),
+                        unsigned(ID_MEASURE_FREE_HAND), unsigned(ID_LANGUAGE_GERMAN)})
+        EXPECT_FALSE(router.QueryState(id).IsEnabled()) << id;
+}
+
+TEST_F(ViewerAppTest, FolderOpensIntoTreeAndKeysFollow) {
+    CMainFrame* frame = Start({StudyPath()});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->GetNotebook()->GetPageCount(), 1u);
+    EXPECT_EQ(frame->GetMenuBar()->GetMenuCount(), 8u);
+    CChildFrame* child = frame->GetActiveChild();
+    ASSERT_NE(child, nullptr);
+    CVelmoraDoc* document = child->GetDocument();
+
+    auto* tree = dynamic_cast<wxTreeCtrl*>(wxWindow::FindWindowByName("DicomBrowserTree", child));
+    ASSERT_NE(tree, nullptr);
+    const wxTreeItemId top = tree->GetRootItem();
+    EXPECT_EQ(tree->GetItemText(top), "All Patients");
+    EXPECT_EQ(tree->GetChildrenCount(top, false), 2u);
+
+    // The first image of the first patient is shown and selected.
+    auto* first = document->GetCurrentDicomImage();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetName(), L"alpha1.dcm");
+
+    // Down (next image) typed on the picture moves the document and the tree.
+    child->GetView()->SetFocus();
+    Pump(50);
+    wxUIActionSimulator simulator;
+    simulator.Char(WXK_DOWN);
+    Pump(200);
+    ASSERT_NE(document->GetCurrentDicomImage(), nullptr);
+    EXPECT_EQ(document->GetCurrentDicomImage()->GetName(), L"alpha2.dcm");
+    auto* data = dynamic_cast<CDicomBrowserControlBar::CNodeData*>(tree->GetItemData(tree->GetSelection()));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->GetObject(), document->GetCurrentObject());
+
+    // Choosing the run in the tree shows it; play advances its frames, stop goes back.
+    wxTreeItemId runNode;
+    std::function<void(const wxTreeItemId&)> find = [&](const wxTreeItemId& node) {
+        if (tree->GetItemText(node) == "beta-run.dcm")
+            runNode = node;
+        wxTreeItemIdValue inner;
+        for (auto item = tree->GetFirstChild(node, inner); item.IsOk(); item = tree->GetNextChild(node, inner))
+            find(item);
+    };
+    find(tree->GetRootItem());
+    ASSERT_TRUE(runNode.IsOk());
+    tree->SelectItem(runNode);
+    Pump(100);
+    CDCMImageObject* run = document->GetCurrentDicomImage();
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->GetFrameCount(), 12);
+    EXPECT_EQ(document->GetPlaneText(), L" Plane: 1/12 ");
+
+    const CCommandRouter router = frame->BuildRouter();
+    EXPECT_TRUE(router.ExecuteIfEnabled(40021)); // play
+    Pump(600);
+    EXPECT_TRUE(document->IsAnimationRunning());
+    EXPECT_NE(run->GetCurrentFrame(), 0);
+    EXPECT_TRUE(router.ExecuteIfEnabled(40019)); // stop
+    EXPECT_FALSE(document->IsAnimationRunning());
+    EXPECT_EQ(document->GetCurrentDicomImage(), run);
+    EXPECT_EQ(run->GetCurrentFrame(), 0);
+}
+
+TEST_F(ViewerAppTest, DraggedDistanceAndPaintedPictureWithOverlay) {
+    CMainFrame* frame = Start({StudyPath()});
+    ASSERT_NE(frame, nullptr);
+    CChildFrame* child = frame->GetActiveChild();
+    ASSERT_NE(child, nullptr);
+    CVelmoraView* view = child->GetView();
+    CVelmoraDoc* document = child->GetDocument();
+    ASSERT_TRUE(frame->BuildRouter().ExecuteIfEnabled(ID_MEASURE_DISTANCE));
+    EXPECT_EQ(view->GetTool().GetMode(), TOOL_DISTANCE);
+
+    const wxRect client = view->GetClientRect();
+    const wxPoint origin = view->ClientToScreen(wxPoint(0, 0));
+    const wxPoint from = origin + wxPoint(client.width / 2 - 60, client.height / 2);
+    const wxPoint to = origin + wxPoint(client.width / 2 + 60, client.height / 2);
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(from);
+    Pump(50);
+    simulator.MouseDown();
+    Pump(50);
+    for (int step = 1; step <= 6; ++step) {
+        simulator.MouseMove(from + (to - from) * step / 6);
+        Pump(20);
+    }
+    simulator.MouseUp();
+    Pump(200);
+    CImageObject* image = document->GetCurrentImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetAnnotations().GetCount(), 1u);
+
+    // The screen: the picture in the middle, overlay text in the corners.
+    frame->Refresh();
+    Pump(300);
+    wxScreenDC screen;
+    wxBitmap shot(client.width, client.height, 24);
+    {
+        wxMemoryDC memory(shot);
+        memory.Blit(0, 0, client.width, client.height, &screen, origin.x, origin.y);
+    }
+    const wxImage pixels = shot.ConvertToImage();
+    auto brightIn = [&](const wxRect& area) {
+        int bright = 0;
+        for (int y = area.y; y < area.GetBottom(); ++y)
+            for (int x = area.x; x < area.GetRight(); ++x)
+                if (pixels.GetRed(x, y) > 200 && pixels.GetGreen(x, y) > 200 && pixels.GetBlue(x, y) > 200)
+                    ++bright;
+        return bright;
+    };
+    auto greyIn = [&](const wxRect& area) {
+        int grey = 0;
+        for (int y = area.y; y < area.GetBottom(); ++y)
+            for (int x = area.x; x < area.GetRight(); ++x)
+                if (pixels.GetRed(x, y) > 20 && pixels.GetRed(x, y) == pixels.GetBlue(x, y))
+                    ++grey;
+        return grey;
+    };
+    EXPECT_GT(greyIn(wxRect(client.width / 2 - 40, client.height / 2 - 80, 80, 40)), 1000);
+    EXPECT_GT(brightIn(wxRect(10, 10, 160, 60)), 20);                                    // patient block
+    EXPECT_GT(brightIn(wxRect(client.width - 170, client.height - 70, 160, 60)), 20);  // zoom block
+}
+
+TEST_F(ViewerAppTest, OnePathOneTabAndRecentFiles) {
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    const std::wstring file = StudyPath() + L"/alpha3.dcm";
+    EXPECT_TRUE(App().OpenDocumentFile(file));
+    EXPECT_TRUE(App().OpenDocumentFile(file));
+    EXPECT_EQ(frame->GetNotebook()->GetPageCount(), 1u);
+    ASSERT_FALSE(App().GetRecentFiles().empty());
+    EXPECT_EQ(App().GetRecentFiles().front(), file);
+    // A folder given without its separator is scanned.
+    EXPECT_TRUE(App().OpenDocumentFile(StudyPath()));
+    EXPECT_EQ(frame->GetNotebook()->GetPageCount(), 2u);
+    EXPECT_EQ(App().GetRecentFiles().front(), StudyPath() + L"/");
+    // A file that does not open adds no tab.
+    EXPECT_FALSE(App().OpenDocumentFile(StudyPath() + L"/missing.dcm"));
+    EXPECT_EQ(frame->GetNotebook()->GetPageCount(), 2u);
+    EXPECT_FALSE(messages.shown.empty());
+    EXPECT_TRUE(frame->CloseAllDocuments());
+    Pump(100);
+    EXPECT_EQ(frame->GetMenuBar()->GetMenuCount(), 4u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(VLStatusBarTest, ZoomPaneSliderAndProgress) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "status", wxDefaultPosition, wxSize(900, 300));
+    auto* bar = new CVLStatusBar(frame);
+    frame->SetStatusBar(bar);
+    frame->Show();
+    Pump(100);
+    const struct {
+        float zoom;
+        int slider;
+        const char* pane;
+    } cases[] = {{1.5f, 150, "150%"}, {0.333f, 33, "33%"}, {1.5625f, 156, "156%"}, {5.0f, 400, "500%"}};
+    for (const auto& c : cases) {
+        bar->ShowZoom(c.zoom);
+        EXPECT_EQ(bar->GetZoomSlider()->GetValue(), c.slider) << c.zoom;
+        EXPECT_EQ(bar->GetStatusText(CVLStatusBar::FIELD_ZOOM), c.pane) << c.zoom;
+    }
+    // A scan reports through CProgress: the bar appears, follows and goes.
+    SetProgressHost(bar);
+    {
+        CProgress progress(0, 1000);
+        progress.Start();
+        EXPECT_TRUE(bar->IsProgressShown());
+        for (int i = 0; i < 250; ++i)
+            progress.StepIt();
+        EXPECT_EQ(bar->GetProgressBar()->GetValue(), 250);
+        progress.ExtendRange(1000);
+        EXPECT_EQ(bar->GetProgressBar()->GetRange(), 2000);
+    }
+    EXPECT_FALSE(bar->IsProgressShown());
+    SetProgressHost(nullptr);
+    frame->Destroy();
+    Pump(50);
+}
+
+} // namespace
