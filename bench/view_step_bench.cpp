@@ -53,6 +53,20 @@ bool WaitForPaint(CVelmoraView& view, double timeoutMs = 5000) {
     return true;
 }
 
+// A 1024x800 frame showing `document` in a view, laid out and painted once.
+CVelmoraView* ShowView(CVelmoraDoc& document, wxFrame*& frame) {
+    frame = new wxFrame(nullptr, wxID_ANY, wxS("bench"), wxPoint(0, 0), wxSize(1024, 800));
+    auto* view = new CVelmoraView(frame, &document, nullptr);
+    frame->Show();
+    for (int i = 0; i < 50 && view->GetClientSize().GetWidth() < 500; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    view->OnInitialUpdate();
+    WaitForPaint(*view);
+    return view;
+}
+
 CSyntheticImage Slice(int instance, unsigned frames) {
     CSyntheticImage desc;
     desc.studyInstanceUid = "1.2.826.0.1.3680043.9.7777.90";
@@ -140,17 +154,10 @@ int main(int argc, char** argv) {
     WriteSyntheticImage(Slice(1, frameCount), (scratch / "cine" / "cine.dcm").string());
 
     {
-        wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxS("bench"), wxPoint(0, 0), wxSize(1024, 800));
         CVelmoraDoc slices;
         slices.OnOpenDocument(Utf8ToWide((scratch / "slices").string() + "/"));
-        auto* view = new CVelmoraView(frame, &slices, nullptr);
-        frame->Show();
-        for (int i = 0; i < 50 && view->GetClientSize().GetWidth() < 500; ++i) {
-            wxTheApp->Yield(true);
-            wxMilliSleep(10);
-        }
-        view->OnInitialUpdate();
-        WaitForPaint(*view);
+        wxFrame* frame = nullptr;
+        CVelmoraView* view = ShowView(slices, frame);
         std::printf("view %dx%d, zoom %.3f, 512x512 16-bit images\n", view->GetClientSize().GetWidth(),
                     view->GetClientSize().GetHeight(), view->GetMapping().GetZoom());
 
@@ -182,17 +189,10 @@ int main(int argc, char** argv) {
         wxTheApp->Yield(true);
     }
     {
-        wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxS("bench"), wxPoint(0, 0), wxSize(1024, 800));
         CVelmoraDoc cine;
         cine.OnOpenDocument(Utf8ToWide((scratch / "cine" / "cine.dcm").string()));
-        auto* view = new CVelmoraView(frame, &cine, nullptr);
-        frame->Show();
-        for (int i = 0; i < 50 && view->GetClientSize().GetWidth() < 500; ++i) {
-            wxTheApp->Yield(true);
-            wxMilliSleep(10);
-        }
-        view->OnInitialUpdate();
-        WaitForPaint(*view);
+        wxFrame* frame = nullptr;
+        CVelmoraView* view = ShowView(cine, frame);
         Print("next plane (30-frame image)", TimeSteps(cine, *view, ID_NEXT_PLANE, std::min(steps, 29)));
 
         CAnimationSettings animation = GetSettings()->GetAnimation();
