@@ -1,3 +1,20 @@
-#include "app/VelmoraApp.h"
+#include <cstdio>
+#include <cstring>
 
-wxIMPLEMENT_APP(CVelmoraApp);
+#include "app/VLCommandLineInfo.h"
+#include "app/VelmoraApp.h"
+#include "util/Utf8.h"
+
+wxIMPLEMENT_APP_NO_MAIN(CVelmoraApp);
+
+int main(int argc, char** argv) {
+    // The usage needs no display, so it is printed before the toolkit starts.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0 ||
+            std::strcmp(argv[i], "-?") == 0) {
+            std::fputs(WideToUtf8(CVLCommandLineInfo::Usage()).c_str(), stdout);
+            return 0;
+        }
+    }
+    return wxEntry(argc, argv);
+}
