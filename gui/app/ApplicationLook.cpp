@@ -1,6 +1,7 @@
 #include "app/ApplicationLook.h"
 
 #include <wx/aui/aui.h>
+#include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
 #include <wx/settings.h>
 
@@ -24,38 +25,109 @@ CLookPalette PaletteOf(int look) {
     const wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
     switch (look) {
     case 169: // the plain platform look
-        return {face, face, text, wxSystemSettings::GetColour(wxSYS_COLOUR_ACTIVECAPTION),
-                wxSystemSettings::GetColour(wxSYS_COLOUR_CAPTIONTEXT), face.ChangeLightness(80), true};
+        return {face,
+                face,
+                text,
+                wxSystemSettings::GetColour(wxSYS_COLOUR_ACTIVECAPTION),
+                wxSystemSettings::GetColour(wxSYS_COLOUR_CAPTIONTEXT),
+                face.ChangeLightness(80),
+                true};
     case 170:
-        return {wxColour(246, 244, 240), wxColour(222, 218, 210), *wxBLACK, wxColour(182, 189, 210), *wxBLACK,
-                wxColour(160, 160, 160), true};
+        return {wxColour(246, 244, 240),
+                wxColour(222, 218, 210),
+                *wxBLACK,
+                wxColour(182, 189, 210),
+                *wxBLACK,
+                wxColour(160, 160, 160),
+                true};
     case 171:
-        return {wxColour(236, 233, 216), wxColour(216, 228, 248), *wxBLACK, wxColour(49, 106, 197), *wxWHITE,
-                wxColour(127, 157, 185), false};
+        return {wxColour(236, 233, 216),
+                wxColour(216, 228, 248),
+                *wxBLACK,
+                wxColour(49, 106, 197),
+                *wxWHITE,
+                wxColour(127, 157, 185),
+                false};
     case 172:
-        return {wxColour(221, 236, 254), wxColour(196, 218, 250), *wxBLACK, wxColour(255, 213, 140), *wxBLACK,
-                wxColour(0, 45, 150), false};
+        return {wxColour(221, 236, 254),
+                wxColour(196, 218, 250),
+                *wxBLACK,
+                wxColour(255, 213, 140),
+                *wxBLACK,
+                wxColour(0, 45, 150),
+                false};
     case 173:
-        return {wxColour(240, 240, 234), wxColour(204, 199, 186), *wxBLACK, wxColour(59, 128, 174), *wxWHITE,
-                wxColour(145, 145, 130), true};
+        return {wxColour(240, 240, 234),
+                wxColour(204, 199, 186),
+                *wxBLACK,
+                wxColour(59, 128, 174),
+                *wxWHITE,
+                wxColour(145, 145, 130),
+                true};
     case 175: // black
-        return {wxColour(45, 45, 48), wxColour(62, 62, 66), wxColour(220, 220, 220), wxColour(0, 122, 204),
-                *wxWHITE, wxColour(28, 28, 30), false};
+        return {wxColour(45, 45, 48),
+                wxColour(62, 62, 66),
+                wxColour(220, 220, 220),
+                wxColour(0, 122, 204),
+                *wxWHITE,
+                wxColour(28, 28, 30),
+                false};
     case 176: // silver
-        return {wxColour(233, 235, 238), wxColour(208, 212, 221), *wxBLACK, wxColour(157, 168, 188), *wxBLACK,
-                wxColour(160, 166, 176), false};
+        return {wxColour(233, 235, 238),
+                wxColour(208, 212, 221),
+                *wxBLACK,
+                wxColour(157, 168, 188),
+                *wxBLACK,
+                wxColour(160, 166, 176),
+                false};
     case 177: // aqua
-        return {wxColour(225, 240, 245), wxColour(180, 215, 228), *wxBLACK, wxColour(40, 150, 190), *wxWHITE,
-                wxColour(110, 160, 180), false};
+        return {wxColour(225, 240, 245),
+                wxColour(180, 215, 228),
+                *wxBLACK,
+                wxColour(40, 150, 190),
+                *wxWHITE,
+                wxColour(110, 160, 180),
+                false};
     default: // 174, blue
-        return {wxColour(214, 226, 242), wxColour(191, 210, 235), wxColour(21, 66, 139), wxColour(62, 110, 182),
-                *wxWHITE, wxColour(101, 147, 207), false};
+        return {wxColour(214, 226, 242),
+                wxColour(191, 210, 235),
+                wxColour(21, 66, 139),
+                wxColour(62, 110, 182),
+                *wxWHITE,
+                wxColour(101, 147, 207),
+                false};
     }
 }
 
+// Tool bars in the look's colour; wx keeps the base colour to its own art classes.
+class CLookToolBarArt : public wxAuiGenericToolBarArt {
+public:
+    CLookToolBarArt(const wxColour& base, const wxColour& highlight) {
+        m_baseColour = base;
+        m_highlightColour = highlight;
+    }
+    wxAuiToolBarArt* Clone() override { return new CLookToolBarArt(m_baseColour, m_highlightColour); }
+    // A change of the system theme keeps the look's colours.
+    void UpdateColoursFromSystem() override {}
+    // The usual greyed picture is light, which reads as enabled on a dark bar: dim it instead.
+    void DrawButton(wxDC& dc, wxWindow* window, const wxAuiToolBarItem& item, const wxRect& rect) override {
+        if (m_baseColour.GetLuminance() >= 0.5 || (item.GetState() & wxAUI_BUTTON_STATE_DISABLED) == 0) {
+            wxAuiGenericToolBarArt::DrawButton(dc, window, item, rect);
+            return;
+        }
+        wxAuiToolBarItem dimmed(item);
+        const wxBitmap bitmap = item.GetBitmapFor(window);
+        if (bitmap.IsOk())
+            dimmed.SetDisabledBitmap(bitmap.ConvertToDisabled(70));
+        wxAuiGenericToolBarArt::DrawButton(dc, window, dimmed, rect);
+    }
+};
+
 } // namespace
 
-bool IsKnownApplicationLook(int look) { return look >= 169 && look <= 177; }
+bool IsKnownApplicationLook(int look) {
+    return look >= 169 && look <= 177;
+}
 
 void ApplyApplicationLook(int look, wxAuiManager& manager, wxAuiNotebook* notebook) {
     const CLookPalette palette = PaletteOf(look);
@@ -82,6 +154,12 @@ void ApplyApplicationLook(int look, wxAuiManager& manager, wxAuiNotebook* notebo
         notebook->GetArtProvider()->SetActiveColour(palette.background);
         notebook->SetBackgroundColour(palette.background);
     }
+}
+
+void ApplyApplicationLookToToolBar(int look, wxAuiToolBar& toolBar) {
+    const CLookPalette palette = PaletteOf(look);
+    toolBar.SetArtProvider(new CLookToolBarArt(palette.background, palette.activeCaption));
+    toolBar.Refresh();
 }
 
 void ApplyApplicationLookToWindow(int look, wxWindow& window) {

@@ -62,20 +62,28 @@ bool CChildFrame::OpenDocument(const std::wstring& path) {
     return true;
 }
 
-wxString CChildFrame::GetTitle() const { return document ? wxString(document->GetTitle()) : wxString(); }
+wxString CChildFrame::GetTitle() const {
+    return document ? wxString(document->GetTitle()) : wxString();
+}
 
 std::vector<ICommandTarget*> CChildFrame::GetRoutingChain() {
     return {view, document.get(), this, browser};
 }
 
-bool CChildFrame::OnCmdMsg(unsigned, CCmdUI*) { return false; }
+bool CChildFrame::OnCmdMsg(unsigned, CCmdUI*) {
+    return false;
+}
 
 void CChildFrame::ApplyLook(int look) {
     ApplyApplicationLook(look, manager, nullptr);
+    if (browser && browser->GetToolBar())
+        ApplyApplicationLookToToolBar(look, *browser->GetToolBar());
     manager.Update();
 }
 
-void CChildFrame::ToggleFullScreen() { mainFrame->ToggleFullScreen(); }
+void CChildFrame::ToggleFullScreen() {
+    mainFrame->ToggleFullScreen();
+}
 
 void CChildFrame::ShowZoom(float zoom) {
     // Only the active tab speaks to the status bar.
@@ -83,8 +91,14 @@ void CChildFrame::ShowZoom(float zoom) {
         mainFrame->GetVLStatusBar()->ShowZoom(zoom);
 }
 
-wxMenu* CChildFrame::CreateContextMenu() { return BuildContextMenu(); }
+wxMenu* CChildFrame::CreateContextMenu() {
+    return BuildContextMenu();
+}
 
-void CChildFrame::Print(CVelmoraDoc* printed, bool direct) { PrintDocument(mainFrame, printed, direct); }
+void CChildFrame::Print(CVelmoraDoc* printed, bool direct) {
+    PrintDocument(mainFrame, printed, direct);
+}
 
-void CChildFrame::PrintPreview(CVelmoraDoc* printed) { PreviewDocument(mainFrame, printed); }
+void CChildFrame::PrintPreview(CVelmoraDoc* printed) {
+    PreviewDocument(mainFrame, printed);
+}

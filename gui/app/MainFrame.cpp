@@ -76,14 +76,16 @@ unsigned ModifiersOf(const wxKeyEvent& event) {
 } // namespace
 
 CMainFrame::CMainFrame()
-    : wxFrame(nullptr, wxID_ANY, "Velmora", wxDefaultPosition, wxSize(1280, 860)), look(LoadApplicationLook()) {
+    : wxFrame(nullptr, wxID_ANY, "Velmora", wxDefaultPosition, wxSize(1280, 860)),
+      look(LoadApplicationLook()) {
     SetName("MainFrame");
     SetIcons(GetApplicationIcons());
     manager.SetManagedWindow(this);
     manager.SetFlags(wxAUI_MGR_DEFAULT | wxAUI_MGR_ALLOW_ACTIVE_PANE | wxAUI_MGR_LIVE_RESIZE);
 
-    notebook = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                 wxAUI_NB_DEFAULT_STYLE | wxAUI_NB_CLOSE_ON_ALL_TABS | wxAUI_NB_WINDOWLIST_BUTTON);
+    notebook =
+        new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                          wxAUI_NB_DEFAULT_STYLE | wxAUI_NB_CLOSE_ON_ALL_TABS | wxAUI_NB_WINDOWLIST_BUTTON);
     notebook->SetName("Documents");
     manager.AddPane(notebook, wxAuiPaneInfo().Name("Documents").CenterPane().PaneBorder(false));
 
@@ -107,13 +109,15 @@ CMainFrame::CMainFrame()
     statusBar->GetZoomSlider()->Bind(wxEVT_SLIDER, &CMainFrame::OnZoomSlider, this);
 }
 
-CMainFrame::~CMainFrame() { manager.UnInit(); }
+CMainFrame::~CMainFrame() {
+    manager.UnInit();
+}
 
 void CMainFrame::CreateToolbars() {
     int position = 0;
     for (const auto& resource : GetToolbarResources()) {
-        auto* bar = new wxAuiToolBar(this, static_cast<int>(resource.resource), wxDefaultPosition, wxDefaultSize,
-                                     wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER);
+        auto* bar = new wxAuiToolBar(this, static_cast<int>(resource.resource), wxDefaultPosition,
+                                     wxDefaultSize, wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER);
         bar->SetName(resource.name);
         bar->SetToolBitmapSize(FromDIP(wxSize(24, 24)));
         for (unsigned id : resource.buttons) {
@@ -122,8 +126,8 @@ void CMainFrame::CreateToolbars() {
                 continue;
             }
             if (id == ID_PRESET_COMBO) {
-                presetCombo = new wxComboBox(bar, wxID_ANY, "", wxDefaultPosition,
-                                             FromDIP(wxSize(170, -1)), 0, nullptr, wxCB_READONLY);
+                presetCombo = new wxComboBox(bar, wxID_ANY, "", wxDefaultPosition, FromDIP(wxSize(170, -1)),
+                                             0, nullptr, wxCB_READONLY);
                 presetCombo->SetName("PresetCombo");
                 presetCombo->SetToolTip("Window/level presets");
                 bar->AddControl(presetCombo, "Presets");
@@ -133,8 +137,7 @@ void CMainFrame::CreateToolbars() {
             if (!bitmap.IsOk())
                 bitmap = wxArtProvider::GetBitmapBundle(wxART_MISSING_IMAGE, wxART_TOOLBAR, wxSize(24, 24));
             const std::wstring label = GetCommandLabel(id);
-            bar->AddTool(ToWxId(id), label, bitmap, label,
-                         IsCheckCommand(id) ? wxITEM_CHECK : wxITEM_NORMAL);
+            bar->AddTool(ToWxId(id), label, bitmap, label, IsCheckCommand(id) ? wxITEM_CHECK : wxITEM_NORMAL);
         }
         bar->Realize();
         // Row 0: Standard ... Full Screen; row 1: Animation, Frame.
@@ -167,8 +170,9 @@ void CMainFrame::BuildFrameCommands() {
     frameCommands.AddRange(
         ID_LOOK_FIRST, ID_LOOK_LAST, [this](unsigned id) { SetApplicationLook(static_cast<int>(id)); },
         [this](CCmdUI& update) { update.SetCheck(static_cast<int>(update.GetId()) == look); });
-    frameCommands.Add(ID_FULL_SCREEN, [this](unsigned) { ToggleFullScreen(); },
-                      [this](CCmdUI& update) { update.SetCheck(IsFullScreen()); });
+    frameCommands.Add(
+        ID_FULL_SCREEN, [this](unsigned) { ToggleFullScreen(); },
+        [this](CCmdUI& update) { update.SetCheck(IsFullScreen()); });
     frameCommands.Add(
         ID_VIEW_STATUS_BAR,
         [this](unsigned) {
@@ -203,19 +207,24 @@ void CMainFrame::BuildFrameCommands() {
             manager.GetPane(toolbars[i].second).Show(chosen.Index(static_cast<int>(i)) != wxNOT_FOUND);
         manager.Update();
     });
-    frameCommands.Add(ID_FILE_CLOSE, [this](unsigned) { CloseDocument(GetActiveChild()); },
-                      [this](CCmdUI& update) { update.Enable(GetActiveChild() != nullptr); });
+    frameCommands.Add(
+        ID_FILE_CLOSE, [this](unsigned) { CloseDocument(GetActiveChild()); },
+        [this](CCmdUI& update) { update.Enable(GetActiveChild() != nullptr); });
     for (unsigned id : {ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORIZONTAL, ID_WINDOW_TILE_VERTICAL})
-        frameCommands.Add(id, [this](unsigned command) { ArrangeTabs(command); },
-                          [this](CCmdUI& update) { update.Enable(notebook->GetPageCount() > 1); });
-    frameCommands.Add(ID_LANGUAGE_ENGLISH, [](unsigned) {}, [](CCmdUI& update) { update.SetCheck(true); });
+        frameCommands.Add(
+            id, [this](unsigned command) { ArrangeTabs(command); },
+            [this](CCmdUI& update) { update.Enable(notebook->GetPageCount() > 1); });
+    frameCommands.Add(
+        ID_LANGUAGE_ENGLISH, [](unsigned) {}, [](CCmdUI& update) { update.SetCheck(true); });
     for (unsigned id : {ID_HELP_INDEX, ID_HELP, ID_HELP_CONTEXT, ID_DEFAULT_HELP})
         frameCommands.Add(id, [this](unsigned) { ShowHelp(); });
     // Keys that move the focus between the document tabs.
-    frameCommands.Add(ID_NEXT_PANE, [this](unsigned) { notebook->AdvanceSelection(true); },
-                      [this](CCmdUI& update) { update.Enable(notebook->GetPageCount() > 1); });
-    frameCommands.Add(ID_PREVIOUS_PANE, [this](unsigned) { notebook->AdvanceSelection(false); },
-                      [this](CCmdUI& update) { update.Enable(notebook->GetPageCount() > 1); });
+    frameCommands.Add(
+        ID_NEXT_PANE, [this](unsigned) { notebook->AdvanceSelection(true); },
+        [this](CCmdUI& update) { update.Enable(notebook->GetPageCount() > 1); });
+    frameCommands.Add(
+        ID_PREVIOUS_PANE, [this](unsigned) { notebook->AdvanceSelection(false); },
+        [this](CCmdUI& update) { update.Enable(notebook->GetPageCount() > 1); });
     // The status panes are cleared when no document is active.
     for (unsigned id : {ID_PANE_IMAGE_SIZE, ID_PANE_PLANE})
         frameCommands.AddUpdate(id, [](CCmdUI& update) { update.SetText(L""); });
@@ -231,7 +240,9 @@ CCommandRouter CMainFrame::BuildRouter() const {
     return router;
 }
 
-bool CMainFrame::OnCmdMsg(unsigned id, CCmdUI* update) { return frameCommands.OnCmdMsg(id, update); }
+bool CMainFrame::OnCmdMsg(unsigned id, CCmdUI* update) {
+    return frameCommands.OnCmdMsg(id, update);
+}
 
 void CMainFrame::OnMenuCommand(wxCommandEvent& event) {
     const unsigned id = ToCommandId(event.GetId());
@@ -391,6 +402,7 @@ CChildFrame* CMainFrame::OpenDocument(const std::wstring& path) {
     notebook->SetPageText(notebook->GetPageIndex(child), child->GetTitle());
     notebook->SetPageToolTip(notebook->GetPageIndex(child), path);
     ApplyApplicationLookToWindow(look, *child);
+    child->ApplyLook(look);
     menuDirty = true;
     SetTitle(child->GetTitle() + " - Velmora");
     if (child->GetView())
@@ -503,6 +515,8 @@ void CMainFrame::SetApplicationLook(int value) {
     wxBusyCursor busy;
     look = value;
     ApplyApplicationLook(look, manager, notebook);
+    for (auto& entry : toolbars)
+        ApplyApplicationLookToToolBar(look, *entry.second);
     for (CChildFrame* child : GetChildren()) {
         ApplyApplicationLookToWindow(look, *child);
         child->ApplyLook(look);
@@ -537,14 +551,15 @@ void CMainFrame::ArrangeTabs(unsigned command) {
 }
 
 void CMainFrame::ShowHelp() {
-    wxMessageBox("Velmora shows DICOM images, DICOMDIR indexes, pictures and whole folders.\n\n"
-                 "Mouse: the tool chosen on the tool bars (pan, zoom, window/level, measurements) works with the "
-                 "left button; the right button opens the context menu; the wheel steps through images and frames, "
-                 "Ctrl+wheel zooms; a double-click switches full-screen mode.\n\n"
-                 "Keys: Up/Down previous/next image, Left/Right (F2/F3) previous/next frame, Delete removes the "
-                 "selected measurements, Esc returns to the select tool, Ctrl+O opens a file, Ctrl+S saves, "
-                 "Ctrl+P prints.",
-                 "Velmora Help", wxOK | wxICON_INFORMATION, this);
+    wxMessageBox(
+        "Velmora shows DICOM images, DICOMDIR indexes, pictures and whole folders.\n\n"
+        "Mouse: the tool chosen on the tool bars (pan, zoom, window/level, measurements) works with the "
+        "left button; the right button opens the context menu; the wheel steps through images and frames, "
+        "Ctrl+wheel zooms; a double-click switches full-screen mode.\n\n"
+        "Keys: Up/Down previous/next image, Left/Right (F2/F3) previous/next frame, Delete removes the "
+        "selected measurements, Esc returns to the select tool, Ctrl+O opens a file, Ctrl+S saves, "
+        "Ctrl+P prints.",
+        "Velmora Help", wxOK | wxICON_INFORMATION, this);
 }
 
 void CMainFrame::SaveLayout() {

@@ -28,13 +28,14 @@ void AppendEntries(wxMenu& target, const CMenuEntry& menu, const CMenuContext& c
         }
         if (entry.id == ID_FILE_MRU_FIRST) {
             for (size_t i = 0; i < context.recentFiles.size() && i < 4; ++i)
-                target.Append(ToWxId(ID_FILE_MRU_FIRST + static_cast<unsigned>(i)), RecentFileText(i, context.recentFiles[i]),
-                              context.recentFiles[i]);
+                target.Append(ToWxId(ID_FILE_MRU_FIRST + static_cast<unsigned>(i)),
+                              RecentFileText(i, context.recentFiles[i]), context.recentFiles[i]);
             continue;
         }
         if (entry.id == ID_VIEW_TOOLBARS) {
             for (size_t i = 0; i < context.toolbarNames.size(); ++i)
-                target.AppendCheckItem(ToWxId(kToolbarToggleFirst + static_cast<unsigned>(i)), context.toolbarNames[i]);
+                target.AppendCheckItem(ToWxId(kToolbarToggleFirst + static_cast<unsigned>(i)),
+                                       context.toolbarNames[i]);
             continue;
         }
         const int id = ToWxId(entry.id);

@@ -18,8 +18,7 @@ CVLStatusBar::CVLStatusBar(wxWindow* parent) : wxStatusBar(parent, wxID_ANY, wxS
     // Room for the slider and the progress bar.
     SetMinHeight(FromDIP(30));
     // Window ids stop at 32767, so the slider reports through its event, not its id.
-    slider = new wxSlider(this, wxID_ANY, 100, 0, 400, wxDefaultPosition, wxDefaultSize,
-                          wxSL_HORIZONTAL);
+    slider = new wxSlider(this, wxID_ANY, 100, 0, 400, wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL);
     slider->SetName("ZoomSlider");
     slider->SetToolTip("Zoom Slider");
     gauge = new wxGauge(this, wxID_ANY, 100);
@@ -39,10 +38,16 @@ void CVLStatusBar::ShowZoom(float zoom) {
     Update();
 }
 
-void CVLStatusBar::SetPlaneText(const std::wstring& text) { SetFieldText(FIELD_PLANE, text); }
-void CVLStatusBar::SetImageSizeText(const std::wstring& text) { SetFieldText(FIELD_SIZE, text); }
+void CVLStatusBar::SetPlaneText(const std::wstring& text) {
+    SetFieldText(FIELD_PLANE, text);
+}
+void CVLStatusBar::SetImageSizeText(const std::wstring& text) {
+    SetFieldText(FIELD_SIZE, text);
+}
 
-bool CVLStatusBar::IsProgressShown() const { return gauge && gauge->IsShown(); }
+bool CVLStatusBar::IsProgressShown() const {
+    return gauge && gauge->IsShown();
+}
 
 void CVLStatusBar::SetFieldText(Field field, const wxString& text) {
     if (GetStatusText(field) != text)
@@ -101,6 +106,7 @@ void CVLStatusBar::PlaceControls() {
     if (GetFieldRect(FIELD_PROGRESS, rect) && gauge) {
         const int width = std::min(rect.width - 4, 150);
         const int height = std::min(rect.height - 2, 22);
-        gauge->SetSize(rect.x + 2, rect.y + (rect.height - height) / 2, std::max(width, 1), std::max(height, 1));
+        gauge->SetSize(rect.x + 2, rect.y + (rect.height - height) / 2, std::max(width, 1),
+                       std::max(height, 1));
     }
 }

@@ -14,7 +14,15 @@ class wxSlider;
 // progress bar that long operations add while they run.
 class CVLStatusBar : public wxStatusBar, public IProgressHost {
 public:
-    enum Field { FIELD_MESSAGE, FIELD_PLANE, FIELD_SIZE, FIELD_PROGRESS, FIELD_ZOOM, FIELD_SLIDER, FIELD_COUNT };
+    enum Field {
+        FIELD_MESSAGE,
+        FIELD_PLANE,
+        FIELD_SIZE,
+        FIELD_PROGRESS,
+        FIELD_ZOOM,
+        FIELD_SLIDER,
+        FIELD_COUNT
+    };
 
     explicit CVLStatusBar(wxWindow* parent);
 

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <wx/cmndata.h>
 #include <wx/config.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
-#include <wx/cmndata.h>
 
 #include "app/AppCommandIds.h"
 #include "app/ChildFrame.h"
@@ -31,8 +31,8 @@
 #include "document/ClipboardService.h"
 #include "document/DialogService.h"
 #include "document/ExportService.h"
-#include "export/PrintCommands.h"
 #include "export/CodecChooser.h"
+#include "export/PrintCommands.h"
 #include "export/VLExportFactory.h"
 #include "export/WxClipboardService.h"
 #include "export/WxCodecChooser.h"
@@ -91,12 +91,12 @@ struct CVelmoraApp::Services {
     CWxCodecChooser codecs;
 };
 
-
-
 CVelmoraApp::CVelmoraApp() = default;
 CVelmoraApp::~CVelmoraApp() = default;
 
-void CVelmoraApp::SetTestMode(bool value) { testMode = value; }
+void CVelmoraApp::SetTestMode(bool value) {
+    testMode = value;
+}
 
 bool CVelmoraApp::OnInit() {
     if (testMode)
@@ -273,7 +273,8 @@ bool CVelmoraApp::PromptFileName(std::wstring& name, const std::wstring& title, 
     if (open)
         wildcard += "All DICOM files (*.dcm;*.dcm30)|*.dcm;*.dcm30|";
     wildcard += "DICOM files (*.dcm)|*.dcm|DICOM 3.0 files (*.dcm30)|*.dcm30|All files (*.*)|*";
-    const std::wstring folder = settings ? (open ? settings->GetOpenFolder() : settings->GetSaveFolder()) : L"";
+    const std::wstring folder =
+        settings ? (open ? settings->GetOpenFolder() : settings->GetSaveFolder()) : L"";
     wxFileName proposed(name);
     wxFileDialog dialog(mainFrame, title, folder.empty() ? proposed.GetPath() : wxString(folder),
                         proposed.GetFullName(), wildcard,
@@ -300,20 +301,22 @@ void CVelmoraApp::BuildCommands() {
     commands.Add(ID_SCAN_FOLDER, [this](unsigned) { OnScanFolder(); });
     commands.Add(ID_FILE_PRINT_SETUP, [this](unsigned) { RunPrintSetup(mainFrame); });
     commands.Add(ID_APP_ABOUT, [this](unsigned) { CAboutDlg::Run(mainFrame); });
-    commands.Add(32779, [this](unsigned) { RunOptionDialog(mainFrame, IDialogService::kPageGeneral, nullptr); });
+    commands.Add(32779,
+                 [this](unsigned) { RunOptionDialog(mainFrame, IDialogService::kPageGeneral, nullptr); });
     for (unsigned id : {ID_HELP_FEEDBACK, ID_HELP_WEBSITE, ID_HELP_DONATE, ID_HELP_HISTORY})
         commands.Add(id, [](unsigned command) { OpenWebLink(static_cast<int>(command)); });
     commands.Add(ID_CHECK_UPDATES, [this](unsigned) { RunUpdateCheck(mainFrame); });
     commands.Add(ID_APP_EXIT, [this](unsigned) { mainFrame->Close(); });
-    commands.AddRange(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, [this](unsigned id) { OnOpenRecent(id); },
-                      [this](CCmdUI& update) {
-                          update.Enable(update.GetId() - ID_FILE_MRU_FIRST < recentFiles.size());
-                      });
+    commands.AddRange(
+        ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, [this](unsigned id) { OnOpenRecent(id); },
+        [this](CCmdUI& update) { update.Enable(update.GetId() - ID_FILE_MRU_FIRST < recentFiles.size()); });
     for (unsigned id : {ID_LANGUAGE_GERMAN, ID_LANGUAGE_BULGARIAN, ID_LANGUAGE_FRENCH})
         commands.AddUpdate(id, [](CCmdUI& update) { update.Enable(false); });
 }
 
-bool CVelmoraApp::OnCmdMsg(unsigned id, CCmdUI* update) { return commands.OnCmdMsg(id, update); }
+bool CVelmoraApp::OnCmdMsg(unsigned id, CCmdUI* update) {
+    return commands.OnCmdMsg(id, update);
+}
 
 void CVelmoraApp::OnOpen() {
     std::wstring name;
@@ -332,7 +335,8 @@ void CVelmoraApp::OnScanFolder() {
     std::wstring start = settings ? settings->GetOpenFolder() : L"";
     if (start.empty())
         start = wxGetCwd().ToStdWstring();
-    wxDirDialog dialog(mainFrame, "Select a Dicom directory:", start, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    wxDirDialog dialog(mainFrame, "Select a Dicom directory:", start,
+                       wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK)
         return;
     std::wstring folder = dialog.GetPath().ToStdWstring();

@@ -21,9 +21,8 @@ const std::vector<CToolbarResource>& GetToolbarResources() {
 std::wstring GetCommandLabel(unsigned id) {
     // Tool-bar buttons whose commands no menu names, or whose menu text says too little.
     static const std::map<unsigned, std::wstring> ownLabels = {
-        {57671, L"Help"},           {32843, L"Custom presets"},
-        {32844, L"Window/level presets"}, {32800, L"Edit windowing"},
-        {32810, L"Animation options"},    {57603, L"Save"},
+        {57671, L"Help"},           {32843, L"Custom presets"},    {32844, L"Window/level presets"},
+        {32800, L"Edit windowing"}, {32810, L"Animation options"}, {57603, L"Save"},
     };
     auto own = ownLabels.find(id);
     if (own != ownLabels.end())

@@ -22,15 +22,37 @@ struct CommandLineCase {
 TEST(VLCommandLineInfoTest, ParsesFlagsFoldersAndFiles) {
     const CommandLineCase cases[] = {
         {"nothing", {}, 0, 0, L"", CVLCommandLineInfo::FILE_NEW, {}},
-        {"quoted folder", {L"-scan", L"/data/images\""}, 1, 0, L"/data/images/", CVLCommandLineInfo::FILE_OPEN,
+        {"quoted folder",
+         {L"-scan", L"/data/images\""},
+         1,
+         0,
+         L"/data/images/",
+         CVLCommandLineInfo::FILE_OPEN,
          {L"/data/images\""}},
-        {"last plain argument is scanned", {L"-scan", L"a", L"b"}, 1, 0, L"b/", CVLCommandLineInfo::FILE_OPEN,
+        {"last plain argument is scanned",
+         {L"-scan", L"a", L"b"},
+         1,
+         0,
+         L"b/",
+         CVLCommandLineInfo::FILE_OPEN,
          {L"a", L"b"}},
-        {"cd and file", {L"-cd", L"file.dcm"}, 0, 1, L"file.dcm/", CVLCommandLineInfo::FILE_OPEN, {L"file.dcm"}},
+        {"cd and file",
+         {L"-cd", L"file.dcm"},
+         0,
+         1,
+         L"file.dcm/",
+         CVLCommandLineInfo::FILE_OPEN,
+         {L"file.dcm"}},
         {"absolute path is no flag", {L"/scan"}, 0, 0, L"/scan/", CVLCommandLineInfo::FILE_OPEN, {L"/scan"}},
         {"flags are case-sensitive", {L"-SCAN", L"x/"}, 0, 0, L"x/", CVLCommandLineInfo::FILE_OPEN, {L"x/"}},
         {"print", {L"-p", L"a.dcm"}, 0, 0, L"a.dcm/", CVLCommandLineInfo::FILE_PRINT, {L"a.dcm"}},
-        {"several files", {L"a.dcm", L"b.dcm"}, 0, 0, L"b.dcm/", CVLCommandLineInfo::FILE_OPEN, {L"a.dcm", L"b.dcm"}},
+        {"several files",
+         {L"a.dcm", L"b.dcm"},
+         0,
+         0,
+         L"b.dcm/",
+         CVLCommandLineInfo::FILE_OPEN,
+         {L"a.dcm", L"b.dcm"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,11 +89,15 @@ TEST(MenuResourceTest, MenusHoldTheirCommandsWithExactTexts) {
         unsigned id;
         const wchar_t* text;
     } cases[] = {
-        {128, 57601, L"&Open...\tCtrl+O"},     {128, 57606, L"P&rint Setup..."},
-        {129, 57606, L"Print Se&tup..."},      {129, 32774, L"Flip &Horinzontal"},
+        {128, 57601, L"&Open...\tCtrl+O"},
+        {128, 57606, L"P&rint Setup..."},
+        {129, 57606, L"Print Se&tup..."},
+        {129, 32774, L"Flip &Horinzontal"},
         {129, 40046, L"Delete sellected meas. and annotation"},
-        {129, 40057, L"Options..."},           {141, 32820, L"<<Custom Level>>"},
-        {141, 32795, L"&1:1 Resolution"},      {129, 32808, L"Ne&xt Plane\tF3"},
+        {129, 40057, L"Options..."},
+        {141, 32820, L"<<Custom Level>>"},
+        {141, 32795, L"&1:1 Resolution"},
+        {129, 32808, L"Ne&xt Plane\tF3"},
     };
     for (const auto& c : cases) {
         const CMenuEntry* entry = FindMenuEntry(GetMenuResource(c.menu), c.id);
@@ -134,11 +160,15 @@ TEST(AcceleratorTableTest, FindsKeysWithExactModifiers) {
         unsigned modifiers;
         unsigned command;
     } cases[] = {
-        {'o', ACCEL_MOD_CTRL, 57601},         {'O', ACCEL_MOD_NONE, 0},
+        {'o', ACCEL_MOD_CTRL, 57601},
+        {'O', ACCEL_MOD_NONE, 0},
         {'O', ACCEL_MOD_CTRL | ACCEL_MOD_SHIFT, 0},
-        {WXK_DELETE, ACCEL_MOD_NONE, 40046},  {WXK_DELETE, ACCEL_MOD_SHIFT, 57635},
-        {WXK_NUMPAD_DOWN, ACCEL_MOD_NONE, 40036}, {WXK_LEFT, ACCEL_MOD_NONE, 32807},
-        {WXK_ESCAPE, ACCEL_MOD_NONE, 32798},  {WXK_F1, ACCEL_MOD_SHIFT, 57669},
+        {WXK_DELETE, ACCEL_MOD_NONE, 40046},
+        {WXK_DELETE, ACCEL_MOD_SHIFT, 57635},
+        {WXK_NUMPAD_DOWN, ACCEL_MOD_NONE, 40036},
+        {WXK_LEFT, ACCEL_MOD_NONE, 32807},
+        {WXK_ESCAPE, ACCEL_MOD_NONE, 32798},
+        {WXK_F1, ACCEL_MOD_SHIFT, 57669},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FindAccelerator(c.key, c.modifiers), c.command) << c.key << " " << c.modifiers;

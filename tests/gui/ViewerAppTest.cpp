@@ -3,8 +3,8 @@
 #include <wx/aui/auibook.h>
 #include <wx/dcscreen.h>
 #include <wx/gauge.h>
-#include <wx/slider.h>
 #include <wx/menu.h>
+#include <wx/slider.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -58,7 +58,9 @@ void WriteStudy(const CTestFolder& folder) {
         slice.windowCenter = "2000";
         slice.windowWidth = "4000";
         slice.institutionName = "Velmora Clinic";
-        slice.pixel = [i](unsigned, unsigned x, unsigned y, unsigned) { return static_cast<int>(x * 8 + y * 8 + i * 100); };
+        slice.pixel = [i](unsigned, unsigned x, unsigned y, unsigned) {
+            return static_cast<int>(x * 8 + y * 8 + i * 100);
+        };
         ASSERT_TRUE(WriteSyntheticImage(slice, folder.File("alpha" + std::to_string(i + 1) + ".dcm")));
     }
     CSyntheticImage run;
@@ -69,7 +71,9 @@ void WriteStudy(const CTestFolder& folder) {
     run.rows = run.columns = 128;
     run.frames = 12;
     run.bitsAllocated = 8;
-    run.pixel = [](unsigned frame, unsigned x, unsigned, unsigned) { return static_cast<int>((x + frame * 20) % 256); };
+    run.pixel = [](unsigned frame, unsigned x, unsigned, unsigned) {
+        return static_cast<int>((x + frame * 20) % 256);
+    };
     ASSERT_TRUE(WriteSyntheticImage(run, folder.File("beta-run.dcm")));
 }
 
@@ -166,7 +170,8 @@ TEST_F(ViewerAppTest, FolderOpensIntoTreeAndKeysFollow) {
         if (tree->GetItemText(node) == "beta-run.dcm")
             runNode = node;
         wxTreeItemIdValue inner;
-        for (auto item = tree->GetFirstChild(node, inner); item.IsOk(); item = tree->GetNextChild(node, inner))
+        for (auto item = tree->GetFirstChild(node, inner); item.IsOk();
+             item = tree->GetNextChild(node, inner))
             find(item);
     };
     find(tree->GetRootItem());
@@ -245,8 +250,8 @@ TEST_F(ViewerAppTest, DraggedDistanceAndPaintedPictureWithOverlay) {
         return grey;
     };
     EXPECT_GT(greyIn(wxRect(client.width / 2 - 40, client.height / 2 - 80, 80, 40)), 1000);
-    EXPECT_GT(brightIn(wxRect(10, 10, 160, 60)), 20);                                    // patient block
-    EXPECT_GT(brightIn(wxRect(client.width - 170, client.height - 70, 160, 60)), 20);  // zoom block
+    EXPECT_GT(brightIn(wxRect(10, 10, 160, 60)), 20);                                 // patient block
+    EXPECT_GT(brightIn(wxRect(client.width - 170, client.height - 70, 160, 60)), 20); // zoom block
 }
 
 TEST_F(ViewerAppTest, OnePathOneTabAndRecentFiles) {
