@@ -133,6 +133,7 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    // Arguments: steps per figure (40), slices in the opened folder (1000).
     const int steps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
     wxApp::SetInstance(new wxApp());
     if (!wxEntryStart(argc, argv)) {
@@ -223,6 +224,24 @@ int main(int argc, char** argv) {
         cine.Detach(&counter);
         std::printf("cine at a 25 fps setting: %.1f steps/s, %.1f painted frames/s\n",
                     counter.steps / seconds, painted / seconds);
+        frame->Destroy();
+        wxTheApp->Yield(true);
+    }
+    {
+        // Opening a folder: scan and sort, then the first image on screen.
+        const int folderCount = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000;
+        fs::create_directories(scratch / "folder");
+        for (int i = 1; i <= folderCount; ++i)
+            WriteSyntheticImage(Slice(i, 1),
+                                (scratch / "folder" / ("s" + std::to_string(i) + ".dcm")).string());
+        const auto start = Clock::now();
+        CVelmoraDoc folder;
+        folder.OnOpenDocument(Utf8ToWide((scratch / "folder").string() + "/"));
+        const double scanned = Since(start);
+        wxFrame* frame = nullptr;
+        ShowView(folder, frame);
+        std::printf("open a folder of %d slices: scanned and sorted %.0f ms, first image painted %.0f ms\n",
+                    folderCount, scanned, Since(start));
         frame->Destroy();
         wxTheApp->Yield(true);
     }
