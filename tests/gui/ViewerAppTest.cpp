@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
 #include <wx/dcscreen.h>
 #include <wx/gauge.h>
@@ -252,6 +253,30 @@ TEST_F(ViewerAppTest, DraggedDistanceAndPaintedPictureWithOverlay) {
     EXPECT_GT(greyIn(wxRect(client.width / 2 - 40, client.height / 2 - 80, 80, 40)), 1000);
     EXPECT_GT(brightIn(wxRect(10, 10, 160, 60)), 20);                                 // patient block
     EXPECT_GT(brightIn(wxRect(client.width - 170, client.height - 70, 160, 60)), 20); // zoom block
+}
+
+TEST_F(ViewerAppTest, LookAndToolBarsComeBackAtTheNextStart) {
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetApplicationLook(), 174);
+    EXPECT_TRUE(frame->BuildRouter().QueryState(174).IsChecked());
+    ASSERT_TRUE(frame->BuildRouter().ExecuteIfEnabled(170));
+    EXPECT_TRUE(frame->BuildRouter().QueryState(170).IsChecked());
+    EXPECT_FALSE(frame->BuildRouter().QueryState(174).IsChecked());
+    wxAuiToolBar* animation = frame->GetToolbar(L"Animation");
+    ASSERT_NE(animation, nullptr);
+    frame->GetAuiManager().GetPane(animation).Hide();
+    frame->GetAuiManager().Update();
+    frame->SaveLayout();
+    App().ExitInstance();
+    frame->Destroy();
+    Pump(50);
+
+    frame = Start();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetApplicationLook(), 170);
+    EXPECT_FALSE(frame->GetAuiManager().GetPane(frame->GetToolbar(L"Animation")).IsShown());
+    EXPECT_TRUE(frame->GetAuiManager().GetPane(frame->GetToolbar(L"Standard")).IsShown());
 }
 
 TEST_F(ViewerAppTest, OnePathOneTabAndRecentFiles) {
