@@ -6,6 +6,7 @@
 
 #include "app/UrlOpener.h"
 #include "app/VLSetting.h"
+#include "document/BusyCursor.h"
 #include "util/MessageService.h"
 #include "util/Utf8.h"
 #include "util/XmlDocument.h"
@@ -144,7 +145,13 @@ CUpdateChecker::Result CUpdateChecker::CheckForUpdates(const CVersion& running) 
     latestVersion.clear();
     url.clear();
     std::string bytes;
-    if (!DownloadText(host, path, bytes))
+    bool downloaded = false;
+    {
+        // The request blocks the window for up to the time-out.
+        CBusyCursor busy;
+        downloaded = DownloadText(host, path, bytes);
+    }
+    if (!downloaded)
         return UPDATE_DOWNLOAD_FAILED;
 
     CXmlDocument xml;

@@ -19,6 +19,7 @@
 #include "app/VLSetting.h"
 #include "app/Version.h"
 #include "app/WebLinks.h"
+#include "document/BusyCursor.h"
 #include "util/Utf8.h"
 
 namespace {
@@ -347,6 +348,31 @@ TEST_F(UpdateCheckerTest, CancelledDownloadOpensNothing) {
     checker.SetDownloadQuestion([](const std::wstring&) { return false; });
     EXPECT_EQ(checker.CheckForUpdates(kRunning), CUpdateChecker::UPDATE_NEWER);
     EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(UpdateCheckerTest, BusyCursorCoversTheDownloadButNotTheQuestion) {
+    struct CBusyRecorder : IBusyCursorHost {
+        int depth = 0;
+        int begun = 0;
+        void BeginBusy() override {
+            ++depth;
+            ++begun;
+        }
+        void EndBusy() override { --depth; }
+    } busy;
+    SetBusyCursorHost(&busy);
+    CTestHttpServer server({Ok(VersionFile(Entry("Velmora", "1.0.0.0", "https://velmora.org/d.html")))});
+    checker.SetHost(server.Host());
+    int depthAtQuestion = -1;
+    checker.SetDownloadQuestion([&](const std::wstring&) {
+        depthAtQuestion = busy.depth;
+        return false;
+    });
+    EXPECT_EQ(checker.CheckForUpdates(kRunning), CUpdateChecker::UPDATE_NEWER);
+    SetBusyCursorHost(nullptr);
+    EXPECT_EQ(busy.begun, 1);
+    EXPECT_EQ(depthAtQuestion, 0);
+    EXPECT_EQ(busy.depth, 0);
 }
 
 TEST_F(UpdateCheckerTest, SilentServerEndsAtTheTimeOut) {
