@@ -62,7 +62,7 @@ ExportRequest ParseArguments(const std::vector<std::string>& args) {
 int RunExport(const std::vector<std::string>& args) {
     const ExportRequest request = ParseArguments(args);
     const std::wstring folder = AddTrailingBackslash(Utf8ToWide(request.output));
-    if (!CreateDirectories(folder) || !IsFolderWritable(folder))
+    if (!EnsureWritableFolder(folder))
         return CliFail("You must have write permission");
     std::shared_ptr<CBaseObject> root = OpenForExport(request.input);
     if (!root)

@@ -73,7 +73,7 @@ int RunVideo(const std::vector<std::string>& args) {
     const VideoRequest request = ParseArguments(args);
     const std::wstring output = Utf8ToWide(request.output);
     const std::wstring folder = GetFolder(output);
-    if (folder != output && (!CreateDirectories(folder) || !IsFolderWritable(folder)))
+    if (folder != output && !EnsureWritableFolder(folder))
         return CliFail("You must have write permission");
     std::shared_ptr<CBaseObject> root = OpenForExport(request.input);
     if (!root)

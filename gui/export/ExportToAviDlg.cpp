@@ -126,7 +126,7 @@ void CExportToAviDlg::OnOK(wxCommandEvent&) {
     choice.framesPerSecond = rate;
     choice.compress = withCompression->GetValue();
 
-    const bool writable = !folder.empty() && CreateDirectories(folder) && IsFolderWritable(folder);
+    const bool writable = !folder.empty() && EnsureWritableFolder(folder);
     if (const auto settings = GetSettings()) {
         settings->RememberSaveFolder(folder);
         CVideoExportSettings stored;

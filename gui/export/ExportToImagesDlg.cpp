@@ -95,8 +95,7 @@ void CExportToImagesDlg::OnOK(wxCommandEvent&) {
     choice.source = source->GetSource();
     choice.separateFrames = separateFrames->GetValue();
     choice.subFolders = subFolders->GetValue();
-    const bool writable = !choice.destination.empty() && CreateDirectories(choice.destination) &&
-                          IsFolderWritable(choice.destination);
+    const bool writable = !choice.destination.empty() && EnsureWritableFolder(choice.destination);
     if (const auto settings = GetSettings()) {
         CPictureExportSettings stored;
         stored.target = choice.source;

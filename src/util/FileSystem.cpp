@@ -50,6 +50,10 @@ bool CreateDirectories(const std::wstring& path) {
     return true;
 }
 
+bool EnsureWritableFolder(const std::wstring& folder) {
+    return CreateDirectories(folder) && IsFolderWritable(folder);
+}
+
 bool IsFolderWritable(const std::wstring& folder) {
     std::string pattern = WideToUtf8(AddTrailingBackslash(folder)) + "vmoraXXXXXX.tmp";
     std::vector<char> name(pattern.begin(), pattern.end());

@@ -14,6 +14,9 @@ bool CreateDirectories(const std::wstring& path);
 // Whether a new file can be created in the folder: a probe file with a unique name is created
 // and removed at once.
 bool IsFolderWritable(const std::wstring& folder);
+// An export destination: creates the folder with its missing parents, then checks that new files
+// can be written in it.
+bool EnsureWritableFolder(const std::wstring& folder);
 // Replaces the file with `bytes` through a temporary file beside it, so a failed write leaves the
 // old file as it was. Returns 0, or the errno of the step that failed.
 int ReplaceFileContents(const std::wstring& path, const std::string& bytes);
