@@ -40,6 +40,8 @@
 #include "imaging/PictureSupport.h"
 #include "model/Progress.h"
 #include "resources/ArtProvider.h"
+#include "util/FileSystem.h"
+#include "util/PathUtils.h"
 #include "util/Utf8.h"
 
 namespace {
@@ -56,15 +58,6 @@ public:
     }
 };
 
-bool IsFolder(const std::wstring& path) {
-    std::error_code error;
-    return std::filesystem::is_directory(std::filesystem::path(WideToUtf8(path)), error);
-}
-
-bool EndsWithSeparator(const std::wstring& path) {
-    return !path.empty() && (path.back() == L'/' || path.back() == L'\\');
-}
-
 // An absolute form of a path from the command line or a dialog, keeping a trailing separator.
 std::wstring Absolute(const std::wstring& path) {
     std::error_code error;
@@ -73,9 +66,7 @@ std::wstring Absolute(const std::wstring& path) {
     if (error)
         return path;
     std::wstring result = Utf8ToWide(absolute.lexically_normal().string());
-    if (EndsWithSeparator(path) && !EndsWithSeparator(result))
-        result += L'/';
-    return result;
+    return EndsWithBackslash(path) ? AddTrailingBackslash(result) : result;
 }
 
 const wchar_t* const kRecentGroup = L"/Recent File List";
@@ -255,7 +246,7 @@ bool CVelmoraApp::OpenDocumentFile(const std::wstring& requested) {
         return false;
     std::wstring path = requested;
     // A folder is scanned: on this platform that is a path ending with a separator.
-    if (!EndsWithSeparator(path) && IsFolder(path))
+    if (!EndsWithBackslash(path) && DirectoryExists(path))
         path += L'/';
     if (CChildFrame* open = mainFrame->FindDocument(path)) {
         mainFrame->ActivateDocument(open);
@@ -339,9 +330,7 @@ void CVelmoraApp::OnScanFolder() {
                        wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK)
         return;
-    std::wstring folder = dialog.GetPath().ToStdWstring();
-    if (!EndsWithSeparator(folder))
-        folder += L'/';
+    const std::wstring folder = AddTrailingBackslash(dialog.GetPath().ToStdWstring());
     OpenDocumentFile(folder);
     if (settings)
         settings->RememberOpenFolder(folder);

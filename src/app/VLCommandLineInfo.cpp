@@ -1,5 +1,7 @@
 #include "app/VLCommandLineInfo.h"
 
+#include "util/PathUtils.h"
+
 CVLCommandLineInfo CVLCommandLineInfo::Parse(const std::vector<std::wstring>& arguments) {
     CVLCommandLineInfo info;
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -44,8 +46,7 @@ void CVLCommandLineInfo::ParseParam(const std::wstring& param, bool flag, bool /
     folder = param;
     if (folder.back() == L'"' || folder.back() == L'\'')
         folder.back() = L'/';
-    if (folder.back() != L'/' && folder.back() != L'\\')
-        folder += L'/';
+    folder = AddTrailingBackslash(folder);
 
     // After -pt the file comes first, then printer, driver and port.
     if (shellCommand == FILE_PRINT_TO && !fileNames.empty() && printToArgumentsExpected > 0) {
