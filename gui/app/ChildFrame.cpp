@@ -67,11 +67,7 @@ wxString CChildFrame::GetTitle() const {
 }
 
 std::vector<ICommandTarget*> CChildFrame::GetRoutingChain() {
-    return {view, document.get(), this, browser};
-}
-
-bool CChildFrame::OnCmdMsg(unsigned, CCmdUI*) {
-    return false;
+    return {view, document.get(), browser};
 }
 
 void CChildFrame::ApplyLook(int look) {

@@ -16,8 +16,8 @@ class CVelmoraDoc;
 class CVelmoraView;
 
 // One document window (a tab of the main frame): the document, its browser pane docked at the
-// left and its image view. It stands between the view and the main frame in command routing.
-class CChildFrame : public wxPanel, public ICommandTarget, public IViewFrameHost {
+// left and its image view.
+class CChildFrame : public wxPanel, public IViewFrameHost {
 public:
     CChildFrame(wxWindow* parent, CMainFrame* mainFrame);
     ~CChildFrame() override;
@@ -30,9 +30,9 @@ public:
     CVelmoraView* GetView() const { return view; }
     CDicomBrowserControlBar* GetBrowser() const { return browser; }
     wxString GetTitle() const;
-    // View, document, this frame and the browser pane: the front of the routing chain.
+    // View, document and the browser pane: the front of the routing chain. The frame itself has
+    // no commands of its own; closing a tab is the main frame's.
     std::vector<ICommandTarget*> GetRoutingChain();
-    bool OnCmdMsg(unsigned id, CCmdUI* update) override;
     void ApplyLook(int look);
 
     // IViewFrameHost

@@ -12,6 +12,7 @@
 
 #include "GuiTestSupport.h"
 #include "ScopedEnvironment.h"
+#include "ScopedServices.h"
 #include "TestFolder.h"
 #include "app/AppCommandIds.h"
 #include "app/ChildFrame.h"
@@ -24,23 +25,11 @@
 #include "document/VelmoraDoc.h"
 #include "imaging/DCMImageObject.h"
 #include "model/Progress.h"
-#include "util/MessageService.h"
 #include "util/Utf8.h"
 #include "view/Tool.h"
 #include "view/VelmoraView.h"
 
 namespace {
-
-// Messages are recorded, never shown: a modal box would wait for nobody.
-class CRecordedMessages : public IMessageService {
-public:
-    void ShowMessage(const std::wstring& text) override { shown.push_back(text); }
-    bool AskYesNo(const std::wstring& text) override {
-        shown.push_back(text);
-        return false;
-    }
-    std::vector<std::wstring> shown;
-};
 
 // A study folder: patient "Alpha" with a series of five slices, patient "Beta" with a 12-frame run.
 void WriteStudy(const CTestFolder& folder) {
@@ -93,7 +82,6 @@ protected:
             frame->Destroy();
             Pump(50);
         }
-        SetMessageService(nullptr);
     }
     static CVelmoraApp& App() { return wxGetApp(); }
     // Starts the application on the study folder, without touching the desktop's file types.
@@ -101,7 +89,7 @@ protected:
         std::vector<std::wstring> arguments = {L"-cd"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         EXPECT_TRUE(App().InitInstance(arguments));
-        SetMessageService(&messages);
+        SetMessageService(&messages); // in place of the message boxes start-up installed
         CMainFrame* frame = App().GetMainFrame();
         if (frame) {
             frame->SetSize(1200, 900);
@@ -115,7 +103,8 @@ protected:
     CTestFolder study;
     CTestFolder home;
     CScopedEnvironment environment;
-    CRecordedMessages messages;
+    // Messages are recorded, never shown: a modal box would wait for nobody.
+    CMessageRecorder messages;
 };
 
 TEST_F(ViewerAppTest, StartsWithoutArgumentsOnAnEmptyFrame) {
@@ -295,7 +284,7 @@ TEST_F(ViewerAppTest, OnePathOneTabAndRecentFiles) {
     // A file that does not open adds no tab.
     EXPECT_FALSE(App().OpenDocumentFile(StudyPath() + L"/missing.dcm"));
     EXPECT_EQ(frame->GetNotebook()->GetPageCount(), 2u);
-    EXPECT_FALSE(messages.shown.empty());
+    EXPECT_FALSE(messages.messages.empty());
     EXPECT_TRUE(frame->CloseAllDocuments());
     Pump(100);
     EXPECT_EQ(frame->GetMenuBar()->GetMenuCount(), 4u);
