@@ -10,6 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
+// The built velmora-cli; defined in one source so its build path reaches one object file.
+const char* CliPath();
+
 // What one run of velmora-cli printed, and how it ended.
 struct CCliRun {
     int status = -1;
@@ -42,7 +45,7 @@ inline CCliRun RunCliLine(const std::string& arguments, const std::string& envir
         return run;
     close(errorsFile);
     const std::string command =
-        environment + Quote(VELMORA_CLI_PATH) + " " + arguments + " 2>" + Quote(errorsPath);
+        environment + Quote(CliPath()) + " " + arguments + " 2>" + Quote(errorsPath);
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[4096];
         size_t n;

@@ -1,0 +1,3 @@
+#include "CliRunner.h"
+
+const char* CliPath() { return VELMORA_CLI_PATH; }
