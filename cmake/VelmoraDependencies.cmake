@@ -15,6 +15,7 @@ find_package(pugixml REQUIRED)
 find_package(CURL REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale)
+pkg_check_modules(OPENJPEG REQUIRED IMPORTED_TARGET libopenjp2)
 find_package(GTest REQUIRED)
 
 # wxWidgets through wx-config: one interface target per set of libraries.
