@@ -14,6 +14,7 @@ target_link_libraries(velmora_opencv INTERFACE opencv_core opencv_imgproc)
 find_package(CURL REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale)
+pkg_check_modules(OPENJPEG REQUIRED IMPORTED_TARGET libopenjp2)
 find_package(GTest REQUIRED)
 
 # wxWidgets through wx-config: one interface target per set of libraries.

@@ -7,6 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev googletest
   libdcmtk-dev dcmtk
+  libopenjp2-7-dev libopenjp2-tools openjph-tools
   libgdcm-tools
   libopencv-dev
   libwxgtk3.2-dev

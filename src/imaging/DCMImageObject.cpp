@@ -19,6 +19,7 @@
 #include "imaging/DicomSupport.h"
 #include "imaging/Graphics.h"
 #include "imaging/ImageFilters.h"
+#include "imaging/Jpeg2000Codec.h"
 #include "model/DicomSeries.h"
 #include "model/Progress.h"
 #include "util/Utf8.h"
@@ -48,6 +49,7 @@ bool CDCMImageObject::ReadFile(const std::wstring& path) {
         fileFormat.reset();
         return false;
     }
+    CJpeg2000Codec::AdoptHighThroughputPixelData(*fileFormat);
     compressedSource = IsEncapsulated();
     return true;
 }

@@ -11,6 +11,8 @@
 #include <dcmtk/dcmjpls/djdecode.h>
 #include <dcmtk/oflog/oflog.h>
 
+#include "imaging/Jpeg2000Codec.h"
+
 void InitDicomSupport() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -18,6 +20,7 @@ void InitDicomSupport() {
         DcmRLEDecoderRegistration::registerCodecs();
         DJDecoderRegistration::registerCodecs();
         DJLSDecoderRegistration::registerCodecs();
+        CJpeg2000Codec::Register();
         DJEncoderRegistration::registerCodecs();
     });
 }

@@ -4,8 +4,8 @@
 
 class DcmItem;
 
-// Registers DCMTK's decoders (RLE, JPEG, JPEG-LS) and the JPEG encoders once for the life of the
-// process, and keeps DCMTK's own log quiet: failures reach the user through our results instead.
+// Registers DCMTK's decoders (RLE, JPEG, JPEG-LS), ours for JPEG 2000 and the JPEG encoders once for the life
+// of the process, and keeps DCMTK's own log quiet: failures reach the user through our results instead.
 void InitDicomSupport();
 
 // The most decoded pixel bytes a compressed image may declare; larger declarations are refused
