@@ -13,7 +13,6 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libcurl4-openssl-dev nlohmann-json3-dev
   orthanc orthanc-dicomweb
-  libpugixml-dev
   xvfb xauth
 )
 
