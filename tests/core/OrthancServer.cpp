@@ -7,15 +7,13 @@
 #include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 #include <curl/curl.h>
-
-extern char** environ;
 
 namespace {
 
@@ -140,20 +138,25 @@ bool COrthancServer::Start(const std::string& ourAet, int movePort, std::string&
             return false;
         }
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
     const std::string logPath = folder.File("orthanc.log");
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    std::string program = "Orthanc";
-    char* argv[] = {program.data(), const_cast<char*>(config.c_str()), nullptr};
-    const int spawned = posix_spawnp(&pid, "Orthanc", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
+    const pid_t parent = getpid();
+    pid = fork();
+    if (pid == 0) {
+        // The server ends with the process that started it, even when that one crashes.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+        const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int none = open("/dev/null", O_RDONLY);
+        if (log < 0 || none < 0 || dup2(log, STDOUT_FILENO) < 0 || dup2(log, STDERR_FILENO) < 0 ||
+            dup2(none, STDIN_FILENO) < 0)
+            _exit(127);
+        execlp("Orthanc", "Orthanc", config.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (pid < 0) {
         pid = -1;
-        error = "cannot start Orthanc (is the orthanc package installed?)";
+        error = "cannot start Orthanc";
         return false;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -161,7 +164,7 @@ bool COrthancServer::Start(const std::string& ourAet, int movePort, std::string&
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {
             pid = -1;
-            error = "Orthanc ended at start-up:\n" + LogTail();
+            error = "Orthanc ended at start-up (is the orthanc package installed?):\n" + LogTail();
             return false;
         }
         std::string body;
