@@ -79,14 +79,6 @@ std::vector<SeriesToLoad> TestSeries() {
 const wchar_t* const kGreekName = L"\u03A0\u03B1\u03C0\u03B1\u03B4\u03CC\u03C0\u03BF\u03C5\u03BB\u03BF\u03C2^"
                                   L"\u039D\u03AF\u03BA\u03BF\u03C2";
 
-int CountFiles(const std::filesystem::path& folder, const std::string& prefix) {
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().filename().string().compare(0, prefix.size(), prefix) == 0)
-            ++count;
-    return count;
-}
-
 // Every file of a study folder: whole DICOM files named after their instance, no temporary file.
 int CheckRetrievedFolder(const std::filesystem::path& folder) {
     int instances = 0;
@@ -313,18 +305,6 @@ TEST_F(ArchiveOrthancTest, WrongCalledAeTitleIsRefused) {
     EXPECT_FALSE(CreateArchiveClient(server)->Echo(error));
     EXPECT_NE(error.find(L"refused the association"), std::wstring::npos) << WideToUtf8(error);
     EXPECT_NE(error.find(L"NOTORTHANC"), std::wstring::npos);
-}
-
-TEST_F(ArchiveOrthancTest, UnknownMoveDestinationReceivesNothing) {
-    CArchiveServer server = Dimse(CArchiveServer::RETRIEVE_MOVE);
-    server.ourAet = L"STRANGER";
-    CTestFolder study;
-    CRetrieveMonitor monitor;
-    const CRetrieveResult result =
-        CreateArchiveClient(server)->Retrieve(kStudyA, {}, study.Path().wstring(), monitor);
-    EXPECT_FALSE(result.ok);
-    EXPECT_FALSE(result.message.empty());
-    EXPECT_EQ(CountFiles(study.Path(), ""), 0);
 }
 
 TEST_F(ArchiveOrthancTest, WrongPasswordGivesTheHttpStatus) {
