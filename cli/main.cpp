@@ -24,6 +24,13 @@ const CliCommand commands[] = {
      "video PATH --out FILE.avi [--fps N] [--source image|series|study|patient|all] [--frames] "
      "[--codec NAME]  write the display pixels as the frames of an AVI file (uncompressed by default)",
      RunVideo},
+    {"pacs",
+     "pacs echo|find|get SERVER [--aet AET] [--move-port N] [--timeout S] [--user U] [--patient P] [--id ID] "
+     "[--date YYYYMMDD[-YYYYMMDD]] [--modality M] [--accession A] [--description D] [--level study|series] "
+     "[--study UID] [--series UID] [--out DIR]  query or retrieve from an archive (SERVER: "
+     "dicom://AET@host:port "
+     "or http(s)://base; password or token in VELMORA_PACS_PASSWORD or VELMORA_PACS_TOKEN)",
+     RunPacs},
 };
 
 void PrintUsage(FILE* out) {

@@ -12,7 +12,8 @@ packages=(
   libopencv-dev
   libwxgtk3.2-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev nlohmann-json3-dev
+  orthanc orthanc-dicomweb
   xvfb xauth
 )
 
