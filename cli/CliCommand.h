@@ -39,3 +39,4 @@ int RunTags(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
 int RunExport(const std::vector<std::string>& args);
 int RunVideo(const std::vector<std::string>& args);
+int RunMeasure(const std::vector<std::string>& args);
