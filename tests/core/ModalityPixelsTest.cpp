@@ -17,6 +17,7 @@
 #include "imaging/DCMImageObject.h"
 #include "imaging/ModalityPixels.h"
 #include "util/Utf8.h"
+#include "view/PixelProbe.h"
 
 namespace {
 
@@ -435,4 +436,10 @@ TEST(ModalityPixels, ShapesCarryTheStatisticsOfTheCurrentFrame) {
     CMRectObject detached;
     detached.SetRect({0, 0, 2, 2});
     EXPECT_EQ(L"", detached.GetStatisticsLabel());
+
+    // The probe's text, for a point anywhere in a pixel; nothing off the image.
+    EXPECT_EQ(L"x 5, y 3: -719 HU", PixelProbeText(image.get(), {5.99f, 3.01f}));
+    EXPECT_EQ(L"", PixelProbeText(image.get(), {6.0f, 3.0f}));
+    EXPECT_EQ(L"", PixelProbeText(image.get(), {-0.5f, 0.0f}));
+    EXPECT_EQ(L"", PixelProbeText(nullptr, {1, 1}));
 }
