@@ -309,7 +309,8 @@ TEST_F(VelmoraView, PixelPaneShowsTheValueUnderTheCursor) {
 
     ASSERT_TRUE(document.OnCmdMsg(ID_NEXT_PLANE, nullptr));
     ASSERT_EQ(1, CurrentFrame());
-    EXPECT_TRUE(RunEventsUntil([this] { return frameHost.pixelValue == L"x 7, y 3: -217 HU"; }, 2000))
+    // The cursor rests where the probe's drag ended.
+    EXPECT_TRUE(RunEventsUntil([this] { return frameHost.pixelValue == L"x 9, y 5: -15 HU"; }, 2000))
         << WideToUtf8(frameHost.pixelValue);
 
     wxMouseEvent off = MouseEvent(wxEVT_MOTION, ToWindow(-3, 3.5f), false);
