@@ -40,3 +40,4 @@ int RunInfo(const std::vector<std::string>& args);
 int RunExport(const std::vector<std::string>& args);
 int RunVideo(const std::vector<std::string>& args);
 int RunPacs(const std::vector<std::string>& args);
+int RunMeasure(const std::vector<std::string>& args);

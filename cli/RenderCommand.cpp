@@ -1,4 +1,3 @@
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -6,86 +5,19 @@
 #include <wx/image.h>
 
 #include "CliCommand.h"
-#include "app/VLPath.h"
-#include "app/VLSetting.h"
-#include "app/WindowLevelPresets.h"
-#include "imaging/CommonImageObject.h"
-#include "imaging/DCMImageObject.h"
-#include "imaging/ImageFilters.h"
+#include "ImageOperations.h"
+#include "imaging/ImageObject.h"
 #include "imaging/PictureWriter.h"
 #include "util/Utf8.h"
 
 namespace {
 
-// One change to apply to the loaded image, in the order given on the command line.
-struct Operation {
-    std::string name;
-    std::vector<double> values;
-    std::string word;
-};
-
 struct RenderRequest {
     std::string input;
     std::string output;
     int frame = 0;
-    std::vector<Operation> operations;
+    std::vector<ImageOperation> operations;
 };
-
-// The filters of the Filter menu, named for the command line; morphological ones take
-// "NAME:N" with N iterations, as the iteration dialog allows.
-struct FilterCommand {
-    const char* name;
-    bool iterated;
-    std::function<void(CImageObject&, int iterations)> apply;
-};
-
-const std::vector<FilterCommand>& FilterCommands() {
-    static const std::vector<FilterCommand> commands = {
-        {"average", false, [](CImageObject& i, int) { i.Convolve(AverageKernel(), 3, 3); }},
-        {"blur", false, [](CImageObject& i, int) { i.Smooth(1.0f); }},
-        {"blur-more", false, [](CImageObject& i, int) { i.Smooth(2.0f); }},
-        {"motion-blur", false, [](CImageObject& i, int) { i.Convolve(MotionBlurKernel(), 1, 9); }},
-        {"gaussian-blur", false, [](CImageObject& i, int) { i.Convolve(GaussianBlurKernel(), 3, 3); }},
-        {"sharpen", false, [](CImageObject& i, int) { i.Convolve(SharpenKernel(), 3, 3); }},
-        {"unsharp-mask", false, [](CImageObject& i, int) { i.Convolve(UnsharpMaskKernel(), 3, 3); }},
-        {"canny", false, [](CImageObject& i, int) { i.DetectEdges(EDGE_CANNY, 1); }},
-        {"sobel", false, [](CImageObject& i, int) { i.DetectEdges(EDGE_SOBEL, 1); }},
-        {"laplacian", false, [](CImageObject& i, int) { i.DetectEdges(EDGE_LAPLACIAN_OF_GAUSSIAN, 1); }},
-        {"dilation", true, [](CImageObject& i, int n) { i.Morphology(MORPHOLOGY_DILATION, n); }},
-        {"erosion", true, [](CImageObject& i, int n) { i.Morphology(MORPHOLOGY_EROSION, n); }},
-        {"opening", true, [](CImageObject& i, int n) { i.Morphology(MORPHOLOGY_OPENING, n); }},
-        {"closing", true, [](CImageObject& i, int n) { i.Morphology(MORPHOLOGY_CLOSING, n); }},
-        {"gradient", true, [](CImageObject& i, int n) { i.Morphology(MORPHOLOGY_GRADIENT, n); }},
-    };
-    return commands;
-}
-
-Operation ParseFilter(const std::string& text) {
-    const auto colon = text.find(':');
-    const std::string name = text.substr(0, colon);
-    for (const auto& command : FilterCommands()) {
-        if (name != command.name)
-            continue;
-        if (!command.iterated) {
-            if (colon != std::string::npos)
-                throw CUsageError("--filter " + name + " takes no iterations");
-            return {"--filter", {0}, name};
-        }
-        if (colon == std::string::npos)
-            throw CUsageError("--filter " + name + " takes iterations: " + name + ":N");
-        long iterations = CliParseInt(text.substr(colon + 1), "--filter " + name);
-        if (iterations < 1 || iterations > 100)
-            throw CUsageError("--filter " + name + " takes 1 to 100 iterations");
-        return {"--filter", {double(iterations)}, name};
-    }
-    throw CUsageError("unknown filter '" + text + "'");
-}
-
-void ApplyFilter(CImageObject& image, const Operation& op) {
-    for (const auto& command : FilterCommands())
-        if (op.word == command.name)
-            command.apply(image, static_cast<int>(op.values[0]));
-}
 
 RenderRequest ParseRequest(const std::vector<std::string>& args) {
     RenderRequest request;
@@ -98,38 +30,8 @@ RenderRequest ParseRequest(const std::vector<std::string>& args) {
             if (frame < 0)
                 throw CUsageError("--frame takes a frame number from 0");
             request.frame = static_cast<int>(frame);
-        } else if (arg == "--window") {
-            const std::string option = arg;
-            double center = CliParseDouble(CliTakeValue(args, i), option);
-            double width = CliParseDouble(CliTakeValue(args, i, option), option);
-            request.operations.push_back({option, {center, width}, ""});
-        } else if (arg == "--preset") {
-            request.operations.push_back({arg, {}, CliTakeValue(args, i)});
-        } else if (arg == "--default-window" || arg == "--auto-window" || arg == "--invert" ||
-                   arg == "--restore") {
-            request.operations.push_back({arg, {}, ""});
-        } else if (arg == "--flip") {
-            std::string how = CliTakeValue(args, i);
-            if (how != "h" && how != "v")
-                throw CUsageError("--flip takes h or v");
-            request.operations.push_back({arg, {}, how});
-        } else if (arg == "--rotate") {
-            std::string how = CliTakeValue(args, i);
-            if (how != "left" && how != "right")
-                throw CUsageError("--rotate takes left or right");
-            request.operations.push_back({arg, {}, how});
-        } else if (arg == "--resize") {
-            std::string size = CliTakeValue(args, i);
-            auto x = size.find('x');
-            if (x == std::string::npos)
-                throw CUsageError("--resize takes WIDTHxHEIGHT");
-            long width = CliParseInt(size.substr(0, x), arg);
-            long height = CliParseInt(size.substr(x + 1), arg);
-            if (width < 1 || height < 1 || width > 65535 || height > 65535)
-                throw CUsageError("--resize takes sizes from 1 to 65535");
-            request.operations.push_back({arg, {double(width), double(height)}, ""});
-        } else if (arg == "--filter") {
-            request.operations.push_back(ParseFilter(CliTakeValue(args, i)));
+        } else if (ParseImageOperation(args, i, request.operations)) {
+            continue;
         } else if (!arg.empty() && arg[0] == '-') {
             throw CUsageError("unknown option " + arg);
         } else if (request.input.empty()) {
@@ -145,95 +47,11 @@ RenderRequest ParseRequest(const std::vector<std::string>& args) {
     return request;
 }
 
-// Opens a DICOM file, or else a picture file, as the viewer does for a single file.
-std::shared_ptr<CImageObject> OpenImage(const std::string& path) {
-    const std::wstring wide = Utf8ToWide(path);
-    auto dicom = std::make_shared<CDCMImageObject>(wide);
-    if (dicom->LoadDataset() && dicom->EnsureLoaded())
-        return dicom;
-    if (dicom->GetDataset())
-        return nullptr; // DICOM, but its pixels cannot be shown
-    return OpenPictureFile(wide);
-}
-
-void Apply(CImageObject& image, const Operation& op) {
-    auto* dicom = image.GetKind() == KIND_DICOM_IMAGE ? static_cast<CDCMImageObject*>(&image) : nullptr;
-    if (op.name == "--window" && dicom)
-        dicom->SetWindow(op.values[0], op.values[1]);
-    else if (op.name == "--default-window" && dicom)
-        dicom->ApplyDefaultWindow();
-    else if (op.name == "--auto-window" && dicom)
-        dicom->ApplyAutoWindow();
-    else if (op.name == "--invert")
-        image.Invert();
-    else if (op.name == "--flip")
-        image.Flip(op.word == "h");
-    else if (op.name == "--rotate")
-        image.Rotate90(op.word == "left");
-    else if (op.name == "--restore")
-        image.RestoreOrientation();
-    else if (op.name == "--resize")
-        image.Resize(static_cast<unsigned>(op.values[0]), static_cast<unsigned>(op.values[1]));
-    else if (op.name == "--filter")
-        ApplyFilter(image, op);
-}
-
-// Loads and changes the image; prints the failure and returns null when it cannot.
-// Turns each --preset into the window of the preset list entry of that name (the viewer's list:
-// the user's copy, else the installed one). False after printing the failure.
-bool ResolvePresets(std::vector<Operation>& operations) {
-    bool loaded = false;
-    for (auto& op : operations) {
-        if (op.name != "--preset")
-            continue;
-        auto settings = GetSettings();
-        if (!loaded) {
-            GetPaths()->InitPaths();
-            if (!settings->LoadPresetFile()) {
-                CliFail("could not read the window presets");
-                return false;
-            }
-            loaded = true;
-        }
-        const CWindowLevelPresets& presets = settings->GetPresets();
-        const std::wstring wanted = Utf8ToWide(op.word);
-        bool found = false;
-        for (size_t i = 0; i < presets.GetPresetCount() && !found; ++i) {
-            const CWindowLevelPreset preset = presets.GetPreset(i);
-            if (wxString(preset.name).IsSameAs(wxString(wanted), false)) {
-                op = {"--window", {preset.center, preset.width}, ""};
-                found = true;
-            }
-        }
-        if (!found) {
-            std::string known;
-            for (size_t i = 0; i < presets.GetPresetCount(); ++i)
-                known += (i ? ", " : "") + WideToUtf8(presets.GetPreset(i).name);
-            CliFail("no window preset named '" + op.word + "' (known: " + known + ")");
-            return false;
-        }
-    }
-    return true;
-}
-
-std::shared_ptr<CImageObject> PrepareImage(RenderRequest& request) {
-    if (!ResolvePresets(request.operations))
-        return nullptr;
-    auto image = OpenImage(request.input);
-    if (!image) {
-        CliFail("could not open " + request.input);
-        return nullptr;
-    }
-    for (const auto& op : request.operations)
-        Apply(*image, op);
-    return image;
-}
-
 } // namespace
 
 int RunRender(const std::vector<std::string>& args) {
     RenderRequest request = ParseRequest(args);
-    auto image = PrepareImage(request);
+    auto image = PrepareImage(request.input, request.operations);
     if (!image)
         return 1;
     auto bitmap = image->GetBitmap(request.frame);
@@ -248,7 +66,7 @@ int RunSave(const std::vector<std::string>& args) {
     RenderRequest request = ParseRequest(args);
     if (request.frame != 0)
         throw CUsageError("a saved file holds the first frame; --frame is for render");
-    auto image = PrepareImage(request);
+    auto image = PrepareImage(request.input, request.operations);
     if (!image)
         return 1;
     if (!image->Save(Utf8ToWide(request.output)))

@@ -13,6 +13,12 @@ namespace {
 const CliCommand commands[] = {
     {"render", "render FILE -o OUT [operations]   write the display pixels of FILE as a picture", RunRender},
     {"save", "save FILE -o OUT.dcm [operations]  write the rendered image back as a DICOM file", RunSave},
+    {"measure",
+     "measure FILE [--frame N] [operations] SHAPE...  print pixel values, statistics, lengths and angles;\n"
+     "    SHAPE: --point X Y, --line X1 Y1 X2 Y2, --rect X Y W H, --ellipse X Y W H (bounding box),\n"
+     "    --angle X1 Y1 X2 Y2 X3 Y3 (vertex in the middle); image pixels after the operations;\n"
+     "    one line of tab-separated key=value fields per shape",
+     RunMeasure},
     {"demo", "demo DIR                           write the synthetic demo study into DIR", RunDemo},
     {"tags", "tags FILE                          list the DICOM elements of FILE", RunTags},
     {"info", "info PATH [--descending]           list the patients, studies, series and images", RunInfo},
@@ -38,7 +44,7 @@ void PrintUsage(FILE* out) {
     for (const auto& command : commands)
         std::fprintf(out, "  %s\n", command.synopsis);
     std::fprintf(out, "\nOperations, applied in the order given:\n"
-                      "  --frame N                 the frame to write (from 0)\n"
+                      "  --frame N                 the frame to write or measure (from 0)\n"
                       "  --window CENTER WIDTH     apply a window\n"
                       "  --preset NAME             apply the window of a window-level preset (e.g. Brain)\n"
                       "  --default-window          apply the window stored in the file\n"

@@ -87,6 +87,11 @@ void CChildFrame::ShowZoom(float zoom) {
         mainFrame->GetVLStatusBar()->ShowZoom(zoom);
 }
 
+void CChildFrame::ShowPixelValue(const std::wstring& text) {
+    if (mainFrame->GetActiveChild() == this || mainFrame->GetActiveChild() == nullptr)
+        mainFrame->GetVLStatusBar()->SetPixelText(text);
+}
+
 wxMenu* CChildFrame::CreateContextMenu() {
     return BuildContextMenu();
 }

@@ -38,6 +38,7 @@ public:
     // IViewFrameHost
     void ToggleFullScreen() override;
     void ShowZoom(float zoom) override;
+    void ShowPixelValue(const std::wstring& text) override;
     wxMenu* CreateContextMenu() override;
     void Print(CVelmoraDoc* document, bool direct) override;
     void PrintPreview(CVelmoraDoc* document) override;

@@ -304,6 +304,8 @@ void CMainFrame::OnIdle(wxIdleEvent& event) {
 }
 
 void CMainFrame::UpdateStatusPanes() {
+    if (!GetActiveChild())
+        statusBar->SetPixelText(L"");
     const CCommandRouter router = BuildRouter();
     CCmdUI plane(ID_PANE_PLANE);
     router.Update(plane);

@@ -13,7 +13,8 @@ CVLStatusBar::CVLStatusBar(wxWindow* parent) : wxStatusBar(parent, wxID_ANY, wxS
     const int plane = GetTextExtent(" Plane: 1000/1000 ").x + 12;
     const int size = GetTextExtent("   10000x10000   ").x + 12;
     const int zoom = GetTextExtent(" 1000% ").x + 12;
-    const int widths[FIELD_COUNT] = {-1, plane, size, 160, zoom, 140};
+    const int pixel = GetTextExtent(" x 10000, y 10000: R 65535 G 65535 B 65535 ").x + 12;
+    const int widths[FIELD_COUNT] = {-1, pixel, plane, size, 160, zoom, 140};
     SetFieldsCount(FIELD_COUNT, widths);
     // Room for the slider and the progress bar.
     SetMinHeight(FromDIP(30));
@@ -43,6 +44,10 @@ void CVLStatusBar::SetPlaneText(const std::wstring& text) {
 }
 void CVLStatusBar::SetImageSizeText(const std::wstring& text) {
     SetFieldText(FIELD_SIZE, text);
+}
+
+void CVLStatusBar::SetPixelText(const std::wstring& text) {
+    SetFieldText(FIELD_PIXEL, text);
 }
 
 bool CVLStatusBar::IsProgressShown() const {

@@ -10,12 +10,13 @@
 class wxGauge;
 class wxSlider;
 
-// The main frame's status bar: the plane and image-size panes, the zoom pane and slider, and the
+// The main frame's status bar: the pixel-value, plane and image-size panes, the zoom pane and slider, and the
 // progress bar that long operations add while they run.
 class CVLStatusBar : public wxStatusBar, public IProgressHost {
 public:
     enum Field {
         FIELD_MESSAGE,
+        FIELD_PIXEL,
         FIELD_PLANE,
         FIELD_SIZE,
         FIELD_PROGRESS,
@@ -30,6 +31,8 @@ public:
     void ShowZoom(float zoom);
     void SetPlaneText(const std::wstring& text);
     void SetImageSizeText(const std::wstring& text);
+    // The pane that shows the column, row and value under the cursor; empty off the image.
+    void SetPixelText(const std::wstring& text);
     wxSlider* GetZoomSlider() const { return slider; }
     wxGauge* GetProgressBar() const { return gauge; }
     // Whether a progress bar is shown.

@@ -38,6 +38,7 @@ const CursorPicture kCursorPictures[] = {
     {CURSOR_SIZE_TOPRIGHT_BOTTOMLEFT, "size-topright-bottomleft"},
     {CURSOR_ROTATE, "rotate"},
     {CURSOR_MOVE_POINT, "move-point"},
+    {CURSOR_CROSS, "cross"},
 };
 
 constexpr int kCursorSize = 32;

@@ -13,6 +13,7 @@
 #include "model/BaseObject.h"
 #include "resources/ArtProvider.h"
 #include "view/OverlayText.h"
+#include "view/PixelProbe.h"
 #include "view/Selection.h"
 #include "view/Tool.h"
 #include "view/ViewCommands.h"
@@ -146,6 +147,7 @@ void CVelmoraView::BindEvents() {
     Bind(wxEVT_RIGHT_DOWN, &CVelmoraView::OnRightDown, this);
     Bind(wxEVT_RIGHT_UP, &CVelmoraView::OnRightUp, this);
     Bind(wxEVT_MOTION, &CVelmoraView::OnMotion, this);
+    Bind(wxEVT_LEAVE_WINDOW, &CVelmoraView::OnLeaveWindow, this);
     Bind(wxEVT_MOUSEWHEEL, &CVelmoraView::OnWheel, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CVelmoraView::OnCaptureLost, this);
     Bind(wxEVT_KEY_DOWN, &CVelmoraView::OnKeyDown, this);
@@ -186,6 +188,9 @@ bool CVelmoraView::OnCmdMsg(unsigned id, CCmdUI* update) {
 }
 
 void CVelmoraView::Update(IObserver*, unsigned code, void*) {
+    // A frame step, a flip or another image changes the value under a cursor that stays put.
+    if (code != NOTIFY_ANNOTATIONS && code != NOTIFY_ANNOTATION_EDIT)
+        refreshProbe = true;
     switch (code) {
     case NOTIFY_IMAGE:
     case NOTIFY_CURRENT:
@@ -235,6 +240,11 @@ void CVelmoraView::Draw(wxDC& target) {
         document->GetSelection().Draw(graphics);
     tool->Draw(graphics);
     target.Blit(0, 0, width, height, &backDC, 0, 0);
+    if (refreshProbe) {
+        refreshProbe = false;
+        if (probeInside)
+            ShowProbe();
+    }
 }
 
 void CVelmoraView::DrawOverlay(int clientWidth, int clientHeight) {
@@ -461,7 +471,27 @@ void CVelmoraView::OnRightUp(wxMouseEvent& event) {
 }
 
 void CVelmoraView::OnMotion(wxMouseEvent& event) {
-    tool->OnMouseMove(MouseFlags(event), ToImage(event.GetPosition()));
+    const Point point = ToImage(event.GetPosition());
+    tool->OnMouseMove(MouseFlags(event), point);
+    probePosition = event.GetPosition();
+    probeInside = true;
+    ShowProbe();
+}
+
+void CVelmoraView::OnLeaveWindow(wxMouseEvent& event) {
+    event.Skip();
+    probeInside = false;
+    ShowProbe();
+}
+
+void CVelmoraView::ShowProbe() {
+    if (!frameHost)
+        return;
+    // Only the image's values are read here: the probe never renders the picture.
+    std::wstring text;
+    if (probeInside && document)
+        text = PixelProbeText(document->GetCurrentImage(), ToImage(probePosition));
+    frameHost->ShowPixelValue(text);
 }
 
 void CVelmoraView::OnWheel(wxMouseEvent& event) {

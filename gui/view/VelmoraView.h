@@ -125,6 +125,9 @@ private:
     void OnRightDown(wxMouseEvent& event);
     void OnRightUp(wxMouseEvent& event);
     void OnMotion(wxMouseEvent& event);
+    void OnLeaveWindow(wxMouseEvent& event);
+    // Hands the frame the value under the last mouse position (nothing once it has left).
+    void ShowProbe();
     void OnWheel(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnKeyDown(wxKeyEvent& event);
@@ -147,6 +150,11 @@ private:
     ScrollAxis axisX;
     ScrollAxis axisY;
     int sliderPosition = 100;
+    // The last mouse position over the window, for the pixel-value pane.
+    wxPoint probePosition;
+    bool probeInside = false;
+    // The document changed what lies under that position: tell it again at the next paint.
+    bool refreshProbe = false;
     // The cursor a tool asked for at once; kept while the mouse is captured.
     wxCursor heldCursor;
     bool destroying = false;

@@ -205,6 +205,16 @@ void CWxGraphicsImpl::DrawSegment(int x1, int y1, int x2, int y2) {
     dc->DrawLine(x1, y1, x2, y2);
 }
 
+namespace {
+
+// The statistics of the values inside a shape go on the line under its area.
+std::wstring WithStatistics(const std::wstring& label, const CAnnotationObject& shape) {
+    const std::wstring statistics = shape.GetStatisticsLabel();
+    return statistics.empty() ? label : label + L"\n" + statistics;
+}
+
+} // namespace
+
 bool CWxGraphicsImpl::DrawRectObject(const CMRectObject& object) {
     if (!dc)
         return false;
@@ -218,7 +228,8 @@ bool CWxGraphicsImpl::DrawRectObject(const CMRectObject& object) {
         wxDCBrushChanger brush(*dc, *wxTRANSPARENT_BRUSH);
         dc->DrawRectangle(NormalRect(left, top, right, bottom));
     }
-    DrawLabel(right, bottom, ShapeLabel(object.GetMeasure(), object.GetArea(), GetLabelUnit()));
+    DrawLabel(right, bottom,
+              WithStatistics(ShapeLabel(object.GetMeasure(), object.GetArea(), GetLabelUnit()), object));
     return true;
 }
 
@@ -235,7 +246,8 @@ bool CWxGraphicsImpl::DrawEllipseObject(const CMEllipseObject& object) {
         wxDCBrushChanger brush(*dc, *wxTRANSPARENT_BRUSH);
         dc->DrawEllipse(NormalRect(left, top, right, bottom));
     }
-    DrawLabel(right, bottom, ShapeLabel(object.GetMeasure(), object.GetArea(), GetLabelUnit()));
+    DrawLabel(right, bottom,
+              WithStatistics(ShapeLabel(object.GetMeasure(), object.GetArea(), GetLabelUnit()), object));
     return true;
 }
 

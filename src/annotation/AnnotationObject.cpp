@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "annotation/MeasureUnit.h"
 #include "app/VLSetting.h"
 #include "imaging/Graphics.h"
 #include "imaging/ImageObject.h"
+#include "imaging/ModalityPixels.h"
 
 namespace {
 
@@ -194,15 +196,31 @@ int CAnnotationObject::AcceptPress(TrackEvent&) {
 }
 
 Point CAnnotationObject::GetMeasureSpacing() const {
-    const auto settings = GetSettings();
-    if (settings && settings->IsCalibrated())
-        return Point{settings->GetCalibrationX(), settings->GetCalibrationY()};
-    if (image) {
-        // Pixel Spacing stores the row spacing (vertical) first.
-        const auto spacing = image->GetPixelSpacing();
-        return Point{spacing.second, spacing.first};
+    return GetMeasureUnit(image).spacing;
+}
+
+bool CAnnotationObject::GetStatisticsRegion(RegionShape&) const {
+    return false;
+}
+
+std::wstring CAnnotationObject::GetStatisticsLabel() const {
+    RegionShape shape = RegionShape::Rectangle;
+    if (!image || !GetStatisticsRegion(shape))
+        return L"";
+    // Asked at every paint: the image hands out the same pixels until its frame or its pixels
+    // change, so an unchanged shape reuses its line.
+    const auto pixels = image->GetModalityPixels();
+    const RectF rect = GetRect();
+    const bool same = pixels == statisticsPixels && rect.left == statisticsRect.left &&
+                      rect.top == statisticsRect.top && rect.right == statisticsRect.right &&
+                      rect.bottom == statisticsRect.bottom;
+    if (!same) {
+        statisticsPixels = pixels;
+        statisticsRect = rect;
+        statisticsLabel =
+            pixels ? FormatRegionStatistics(pixels->Measure(shape, rect), pixels->GetUnit()) : L"";
     }
-    return Point{1.0f, 1.0f};
+    return statisticsLabel;
 }
 
 RectF CAnnotationObject::GetRect() const {

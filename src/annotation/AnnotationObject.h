@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "annotation/TrackObject.h"
@@ -9,6 +10,8 @@
 #include "view/RectF.h"
 
 class CImageObject;
+class CModalityPixels;
+enum class RegionShape;
 
 // A measurement or annotation drawn on an image, in image coordinates; owned by that image. The
 // bounds are its geometry, kept in the order the user drew them (not normalised). The base class
@@ -47,6 +50,9 @@ public:
     // Millimetres per image pixel (horizontal, vertical): the calibration when there is one,
     // else the image's pixel spacing, else 1.
     Point GetMeasureSpacing() const;
+    // The statistics of the image's values inside the shape, on the current frame as displayed
+    // ("Mean: ... n: ..."); empty for shapes without an area or an image without readable pixels.
+    std::wstring GetStatisticsLabel() const;
 
     RectF GetRect() const;
     void SetRect(const RectF& rect);
@@ -77,6 +83,8 @@ protected:
         EdgeLeft,
     };
 
+    // Which pixels the statistics take; false for shapes without statistics.
+    virtual bool GetStatisticsRegion(RegionShape& shape) const;
     // Index of the first handle within handleRadius of the point, or -1.
     int FindHandle(const std::vector<Point>& handles, const Point& point) const;
     // Shared by the rectangle and the ellipse: four corners, then the four edge middles.
@@ -100,4 +108,10 @@ protected:
     float measure = 0;
     float area = 0;
     CImageObject* image = nullptr;
+
+private:
+    // The last statistics line and what it was computed from.
+    mutable std::shared_ptr<const CModalityPixels> statisticsPixels;
+    mutable RectF statisticsRect;
+    mutable std::wstring statisticsLabel;
 };

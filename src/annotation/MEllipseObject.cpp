@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "imaging/Graphics.h"
+#include "imaging/ModalityPixels.h"
 
 namespace {
 
@@ -34,4 +35,9 @@ void CMEllipseObject::UpdateMeasurement() {
     // Root-mean-square approximation of the perimeter.
     measure = 2 * pi * std::sqrt((a * a + b * b) / 2);
     area = pi * a * b;
+}
+
+bool CMEllipseObject::GetStatisticsRegion(RegionShape& shape) const {
+    shape = RegionShape::Ellipse;
+    return true;
 }

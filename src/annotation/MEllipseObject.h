@@ -11,4 +11,7 @@ public:
     int IsOnObject(const Point& point, float tolerance) const override;
     void GetHandles(std::vector<Point>& handles) const override;
     void UpdateMeasurement() override;
+
+protected:
+    bool GetStatisticsRegion(RegionShape& shape) const override;
 };

@@ -1,6 +1,7 @@
 #include "annotation/MRectObject.h"
 
 #include "imaging/Graphics.h"
+#include "imaging/ModalityPixels.h"
 
 void CMRectObject::Draw(std::shared_ptr<CGraphics> graphics) {
     if (graphics)
@@ -20,4 +21,9 @@ void CMRectObject::UpdateMeasurement() {
     r.ScaleAboutCenter(GetMeasureSpacing());
     measure = r.Perimeter();
     area = r.Area();
+}
+
+bool CMRectObject::GetStatisticsRegion(RegionShape& shape) const {
+    shape = RegionShape::Rectangle;
+    return true;
 }

@@ -156,7 +156,7 @@ std::vector<CCommandInfo> BuildCatalogue() {
         Command(ID_MEASURE_ELLIPSE, L"Measure &Ellipse").Icon("ellipse").Check(),
         Command(ID_MEASURE_RECTANGLE, L"Measure &Rectangle").Icon("rectangle").Check(),
         Command(ID_MEASURE_FREE_HAND, L"Measure &Free Hand"),
-        Command(ID_MEASURE_PIXEL, L"Measure &Pixel Intensity"),
+        Command(ID_MEASURE_PIXEL, L"Measure &Pixel Intensity").Icon("pixel-probe").Check(),
         Command(ID_TOOL_CALIBRATION, L"&Calibration").Icon("calibration").Check(),
         Command(ID_ARROW, L"Arro&w"),
         Command(ID_TEXT, L"&Text"),

@@ -4,6 +4,7 @@
 #include <wx/log.h>
 
 #include "imaging/Graphics.h"
+#include "imaging/ModalityPixels.h"
 #include "model/Progress.h"
 #include "util/Utf8.h"
 
@@ -88,4 +89,20 @@ std::shared_ptr<CCommonImageObject> OpenPictureFile(const std::wstring& path) {
     if (!image->Load(path))
         return {};
     return image;
+}
+
+std::shared_ptr<const CModalityPixels> CCommonImageObject::GetModalityPixels() {
+    if (!bitmap || !bitmap->IsOk() || !bitmap->GetData())
+        return {};
+    // A copy shares the picture's pixels and keeps them alive while the picture changes.
+    auto picture = std::make_shared<wxImage>(*bitmap);
+    const unsigned char* data = picture->GetData();
+    std::vector<CModalityPixels::Plane> planes;
+    for (int sample = 0; sample < 3; ++sample)
+        planes.push_back({data + sample, CModalityPixels::ElementType::Uint8, 3});
+    auto pixels =
+        std::make_shared<CModalityPixels>(picture->GetWidth(), picture->GetHeight(), std::move(planes),
+                                          picture, bounds.Width(), bounds.Height());
+    pixels->SetStoredRescale({});
+    return pixels;
 }

@@ -25,6 +25,8 @@ public:
     void Invert() override {}
     void Convolve(const std::vector<float>&, int, int) override {}
     void Morphology(int, int) override {}
+    // The red, green and blue samples of the picture as it is shown.
+    std::shared_ptr<const CModalityPixels> GetModalityPixels() override;
     float GetWidth() override;
     float GetHeight() override;
 

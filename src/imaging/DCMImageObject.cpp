@@ -1,5 +1,6 @@
 #include "imaging/DCMImageObject.h"
 
+#include <cmath>
 #include <cstring>
 #include <cwchar>
 
@@ -10,16 +11,19 @@
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmimage/diregist.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
+#include <dcmtk/dcmimgle/dipixel.h>
 #include <dcmtk/dcmjpeg/djrplol.h>
 #include <opencv2/core/mat.hpp>
 #include <wx/image.h>
 
 #include "imaging/DicomStaffDevice.h"
-#include "imaging/FramePicture.h"
 #include "imaging/DicomSupport.h"
+#include "imaging/FramePicture.h"
 #include "imaging/Graphics.h"
 #include "imaging/ImageFilters.h"
 #include "imaging/Jpeg2000Codec.h"
+#include "imaging/ModalityPixels.h"
+#include "model/AttributeText.h"
 #include "model/DicomSeries.h"
 #include "model/Progress.h"
 #include "util/Utf8.h"
@@ -31,6 +35,119 @@ constexpr unsigned long kLoadFlags = CIF_AcrNemaCompatibility | CIF_MayDetachPix
 // The window that shows 8-bit stored values 0..255 as they are.
 constexpr double kFullCenter = 128;
 constexpr double kFullWidth = 256;
+
+bool IsMonochromeDataset(DcmDataset& dataset) {
+    OFString photometric;
+    return dataset.findAndGetOFString(DCM_PhotometricInterpretation, photometric).good() &&
+           photometric.compare(0, 10, "MONOCHROME") == 0;
+}
+
+// Rescale Slope and Intercept as the renderer applies them: both must be present, and a slope of 0
+// turns the rescale off; otherwise the values are the stored ones (slope 1, intercept 0).
+bool ReadRescale(DcmDataset& dataset, CModalityPixels::Rescale& rescale) {
+    rescale = {};
+    Float64 slope = 0, intercept = 0;
+    if (dataset.findAndGetFloat64(DCM_RescaleSlope, slope).bad() ||
+        dataset.findAndGetFloat64(DCM_RescaleIntercept, intercept).bad() || !std::isfinite(slope) ||
+        !std::isfinite(intercept) || slope == 0)
+        return false;
+    rescale = {slope, intercept};
+    return true;
+}
+
+CModalityPixels::Rescale ReadRescale(DcmDataset& dataset) {
+    CModalityPixels::Rescale rescale;
+    ReadRescale(dataset, rescale);
+    return rescale;
+}
+
+// The renderer keeps modality values as integers, truncating any fraction a rescale gives; images
+// whose rescale has a fraction are read from their stored values instead, which needs the pixel
+// data kept in the data set.
+bool NeedsStoredValues(DcmDataset& dataset) {
+    if (!IsMonochromeDataset(dataset) || dataset.tagExists(DCM_ModalityLUTSequence))
+        return false;
+    const CModalityPixels::Rescale rescale = ReadRescale(dataset);
+    return rescale.slope != std::trunc(rescale.slope) || rescale.intercept != std::trunc(rescale.intercept);
+}
+
+// What the modality values count: the Rescale Type, else the Units, else "HU" for a CT whose values
+// are rescaled;
+// empty for stored values without a unit. "US" (unspecified) names no unit.
+std::wstring ModalityUnit(DcmDataset& dataset) {
+    for (const DcmTagKey& tag : {DCM_RescaleType, DCM_Units}) {
+        std::wstring text = GetFirstValueText(&dataset, tag);
+        if (!text.empty() && text != L"US")
+            return text;
+    }
+    CModalityPixels::Rescale rescale;
+    if (GetFirstValueText(&dataset, DCM_Modality) == L"CT" && ReadRescale(dataset, rescale))
+        return L"HU";
+    return L"";
+}
+
+CModalityPixels::ElementType ElementTypeOf(EP_Representation representation) {
+    using E = CModalityPixels::ElementType;
+    switch (representation) {
+    case EPR_Sint8:
+        return E::Sint8;
+    case EPR_Uint16:
+        return E::Uint16;
+    case EPR_Sint16:
+        return E::Sint16;
+    case EPR_Uint32:
+        return E::Uint32;
+    case EPR_Sint32:
+        return E::Sint32;
+    case EPR_Uint8:
+    default:
+        return E::Uint8;
+    }
+}
+
+size_t ElementSize(EP_Representation representation) {
+    switch (representation) {
+    case EPR_Uint16:
+    case EPR_Sint16:
+        return 2;
+    case EPR_Uint32:
+    case EPR_Sint32:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+// The planes of one frame of a rendered image's intermediate pixels (modality values for grey
+// images, red, green and blue for colour ones); empty when they are missing or too short.
+std::vector<CModalityPixels::Plane> FramePlanes(const DicomImage& image, unsigned long frame) {
+    const DiPixel* inter = image.getInterData();
+    if (!inter || !inter->getData())
+        return {};
+    const unsigned long frameSize = image.getWidth() * image.getHeight();
+    if (frameSize == 0 || (frame + 1) * frameSize > inter->getCount())
+        return {};
+    const EP_Representation representation = inter->getRepresentation();
+    const size_t offset = frame * frameSize * ElementSize(representation);
+    std::vector<CModalityPixels::Plane> planes;
+    if (image.isMonochrome()) {
+        if (inter->getPlanes() != 1)
+            return {};
+        planes.push_back(
+            {static_cast<const char*>(inter->getData()) + offset, ElementTypeOf(representation), 1});
+    } else {
+        if (inter->getPlanes() != 3)
+            return {};
+        const void* const* data = static_cast<const void* const*>(inter->getData());
+        for (int sample = 0; sample < 3; ++sample) {
+            if (!data[sample])
+                return {};
+            planes.push_back(
+                {static_cast<const char*>(data[sample]) + offset, ElementTypeOf(representation), 1});
+        }
+    }
+    return planes;
+}
 
 } // namespace
 
@@ -74,9 +191,12 @@ bool CDCMImageObject::Load(const std::wstring& path) {
     progress.Start();
     SetFilePath(path);
     dicomImage.reset(); // it refers into the data set that is replaced
+    geometry.clear();
+    filtered = false;
+    PixelsChanged();
     if (!ReadFile(path))
         return false;
-    dicomImage = Render(kLoadFlags);
+    dicomImage = Render(NeedsStoredValues(*fileFormat->getDataset()) ? CIF_AcrNemaCompatibility : kLoadFlags);
     if (!IsValid())
         return false;
     SetBounds(0, 0, static_cast<float>(dicomImage->getWidth()), static_cast<float>(dicomImage->getHeight()));
@@ -156,7 +276,11 @@ void CDCMImageObject::Draw(std::shared_ptr<CGraphics> graphics) {
 }
 
 bool CDCMImageObject::Flip(bool horizontal) {
-    return IsValid() && dicomImage->flipImage(horizontal ? 1 : 0, horizontal ? 0 : 1) == 1;
+    if (!IsValid() || dicomImage->flipImage(horizontal ? 1 : 0, horizontal ? 0 : 1) != 1)
+        return false;
+    geometry.push_back({horizontal ? GeometryStep::FlipHorizontal : GeometryStep::FlipVertical});
+    PixelsChanged();
+    return true;
 }
 
 bool CDCMImageObject::Rotate90(bool left) {
@@ -165,6 +289,8 @@ bool CDCMImageObject::Rotate90(bool left) {
     // The picture is drawn into the bounds, so they turn with it (keeping any resize's scale).
     SetBounds(0, 0, bounds.Height(), bounds.Width());
     turned = !turned;
+    geometry.push_back({left ? GeometryStep::TurnLeft : GeometryStep::TurnRight});
+    PixelsChanged();
     return true;
 }
 
@@ -194,6 +320,8 @@ bool CDCMImageObject::RestoreOrientation() {
     if (turned) // the bounds turn back with the picture
         SetBounds(0, 0, bounds.Height(), bounds.Width());
     turned = false;
+    geometry.clear();
+    PixelsChanged();
     return true;
 }
 
@@ -201,9 +329,12 @@ void CDCMImageObject::Resize(unsigned width, unsigned height) {
     if (dicomImage && width > 0 && height > 0) {
         std::shared_ptr<DicomImage> scaled(dicomImage->createScaledImage(
             static_cast<unsigned long>(width), static_cast<unsigned long>(height), 1, 0));
-        if (scaled && scaled->getStatus() == EIS_Normal)
+        if (scaled && scaled->getStatus() == EIS_Normal) {
             dicomImage = scaled;
+            geometry.push_back({GeometryStep::Scale, width, height});
+        }
     }
+    PixelsChanged();
     SetBounds(0, 0, static_cast<float>(width), static_cast<float>(height));
 }
 
@@ -286,6 +417,97 @@ bool CDCMImageObject::Save(const std::wstring& path) {
         ->saveFile(WideToUtf8(path).c_str(), target, EET_ExplicitLength, EGL_recalcGL, EPD_noChange, 0, 0,
                    EWM_fileformat)
         .good();
+}
+
+void CDCMImageObject::PixelsChanged() {
+    modalityPixels.reset();
+    modalityPixelsFrame = -1;
+}
+
+std::shared_ptr<const CModalityPixels> CDCMImageObject::GetModalityPixels() {
+    if (!IsValid())
+        return {};
+    if (modalityPixels && modalityPixelsFrame == currentFrame)
+        return modalityPixels;
+    DcmDataset* dataset = GetDataset();
+    std::shared_ptr<CModalityPixels> pixels;
+    if (!filtered && NeedsStoredValues(*dataset)) {
+        pixels = ReadStoredPixels();
+        if (pixels) {
+            const CModalityPixels::Rescale rescale = ReadRescale(*dataset);
+            pixels->SetValueRescale(rescale);
+            pixels->SetStoredRescale({});
+        }
+    } else {
+        auto planes = FramePlanes(*dicomImage, static_cast<unsigned long>(currentFrame));
+        if (!planes.empty()) {
+            pixels = std::make_shared<CModalityPixels>(
+                static_cast<int>(dicomImage->getWidth()), static_cast<int>(dicomImage->getHeight()),
+                std::move(planes), dicomImage, bounds.Width(), bounds.Height());
+            // The rendered values are the modality values; whole-number rescales give the stored
+            // values back exactly. A colour image's samples are its stored values only in RGB.
+            if (!dicomImage->isMonochrome()) {
+                if (dicomImage->getPhotometricInterpretation() == EPI_RGB)
+                    pixels->SetStoredRescale({});
+            } else if (!dataset->tagExists(DCM_ModalityLUTSequence)) {
+                const CModalityPixels::Rescale rescale =
+                    filtered ? CModalityPixels::Rescale{} : ReadRescale(*dataset);
+                pixels->SetStoredRescale({1 / rescale.slope, -rescale.intercept / rescale.slope});
+            }
+        }
+    }
+    if (pixels && dicomImage->isMonochrome())
+        pixels->SetUnit(filtered ? std::wstring() : ModalityUnit(*dataset));
+    modalityPixels = pixels;
+    modalityPixelsFrame = currentFrame;
+    return modalityPixels;
+}
+
+std::shared_ptr<CModalityPixels> CDCMImageObject::ReadStoredPixels() {
+    if (!fileFormat)
+        return {};
+    DcmDataset* dataset = fileFormat->getDataset();
+    unsigned long frameLimit = 0;
+    if (!CheckPixelGeometry(*dataset, IsEncapsulated(), frameLimit))
+        return {};
+    auto stored = std::make_shared<DicomImage>(fileFormat.get(), dataset->getOriginalXfer(),
+                                               CIF_AcrNemaCompatibility | CIF_IgnoreModalityTransformation |
+                                                   CIF_UsePartialAccessToPixelData,
+                                               static_cast<unsigned long>(currentFrame), 1);
+    if (stored->getStatus() != EIS_Normal)
+        return {};
+    for (const GeometryStep& step : geometry) {
+        int done = 0;
+        switch (step.kind) {
+        case GeometryStep::FlipHorizontal:
+            done = stored->flipImage(1, 0);
+            break;
+        case GeometryStep::FlipVertical:
+            done = stored->flipImage(0, 1);
+            break;
+        case GeometryStep::TurnLeft:
+            done = stored->rotateImage(-90);
+            break;
+        case GeometryStep::TurnRight:
+            done = stored->rotateImage(90);
+            break;
+        case GeometryStep::Scale:
+            stored.reset(stored->createScaledImage(step.width, step.height, 1, 0));
+            done = stored && stored->getStatus() == EIS_Normal;
+            break;
+        }
+        if (done != 1)
+            return {};
+    }
+    // The replay must arrive at the picture that is shown.
+    if (stored->getWidth() != dicomImage->getWidth() || stored->getHeight() != dicomImage->getHeight())
+        return {};
+    auto planes = FramePlanes(*stored, 0);
+    if (planes.empty())
+        return {};
+    return std::make_shared<CModalityPixels>(static_cast<int>(stored->getWidth()),
+                                             static_cast<int>(stored->getHeight()), std::move(planes), stored,
+                                             bounds.Width(), bounds.Height());
 }
 
 std::pair<float, float> CDCMImageObject::GetPixelSpacing() {
@@ -396,6 +618,8 @@ void CDCMImageObject::Morphology(int kind, int iterations) {
 // Representation, photometric interpretation or rescaling would show a different picture.
 void CDCMImageObject::WriteFilterResult(const cv::Mat& result) {
     turned = false; // the data set now holds the picture as shown
+    geometry.clear();
+    PixelsChanged();
     DcmDataset* dataset = GetDataset();
     if (!dataset || result.empty())
         return;
@@ -429,6 +653,7 @@ void CDCMImageObject::WriteFilterResult(const cv::Mat& result) {
     dataset->putAndInsertString(DCM_WindowCenter, "128");
     dataset->putAndInsertString(DCM_WindowWidth, "256");
     dataset->putAndInsertUint8Array(DCM_PixelData, pixels.data, pixels.total() * pixels.elemSize());
+    filtered = true;
     DJ_RPLossless parameters(1, 0);
     dataset->chooseRepresentation(EXS_LittleEndianExplicit, &parameters);
     // A compressed file's data set now holds native pixels; rendering it again (RestoreOrientation)

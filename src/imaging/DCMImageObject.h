@@ -3,9 +3,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "imaging/ImageObject.h"
 
+class CModalityPixels;
 class DcmDataset;
 class DcmFileFormat;
 class DicomImage;
@@ -43,6 +45,7 @@ public:
     // The first frame's 8-bit display values: window, polarity, flips, turns and size applied.
     std::unique_ptr<cv::Mat> CreateFilterSource() override;
     std::pair<float, float> GetPixelSpacing() override;
+    std::shared_ptr<const CModalityPixels> GetModalityPixels() override;
     float GetWidth() override;
     float GetHeight() override;
 
@@ -83,6 +86,18 @@ private:
     void RememberSeriesWindow(double center, double width);
     void ApplyFilter(const std::function<cv::Mat(const cv::Mat&)>& filter);
     void WriteFilterResult(const cv::Mat& result);
+    // The displayed pixels changed: the modality pixels are read again when next asked for.
+    void PixelsChanged();
+    // The stored values of the current frame with the geometry steps replayed on them.
+    std::shared_ptr<CModalityPixels> ReadStoredPixels();
+
+    // A change of geometry the rendered image went through since it was rendered from the data
+    // set, to be replayed on a rendering of stored values.
+    struct GeometryStep {
+        enum Kind { FlipHorizontal, FlipVertical, TurnLeft, TurnRight, Scale } kind;
+        unsigned long width = 0;
+        unsigned long height = 0;
+    };
 
     std::shared_ptr<DcmFileFormat> fileFormat;
     std::shared_ptr<DicomImage> dicomImage;
@@ -100,4 +115,9 @@ private:
     bool compressedSource = false;
     // Whether the rendered image is a quarter turn off the data set, so the bounds are too.
     bool turned = false;
+    // Whether a filter replaced the pixels with display values.
+    bool filtered = false;
+    std::vector<GeometryStep> geometry;
+    std::shared_ptr<const CModalityPixels> modalityPixels;
+    int modalityPixelsFrame = -1;
 };

@@ -10,6 +10,7 @@
 #include "model/BaseObject.h"
 #include "model/Collection.h"
 
+class CModalityPixels;
 class wxImage;
 namespace cv {
 class Mat;
@@ -49,6 +50,9 @@ public:
     virtual std::unique_ptr<cv::Mat> CreateFilterSource();
     // Millimetres per pixel as Pixel Spacing stores them: (row spacing, column spacing).
     virtual std::pair<float, float> GetPixelSpacing() { return {1.0f, 1.0f}; }
+    // The values of the current frame as displayed, in modality units; empty when the image
+    // has no pixels to read.
+    virtual std::shared_ptr<const CModalityPixels> GetModalityPixels() { return {}; }
     virtual float GetWidth() = 0;
     virtual float GetHeight() = 0;
 

@@ -15,4 +15,5 @@ enum CursorId : int {
     CURSOR_SIZE_TOPRIGHT_BOTTOMLEFT = 186,
     CURSOR_ROTATE = 187,
     CURSOR_MOVE_POINT = 190, // one point of an angle
+    CURSOR_CROSS = 196,      // the pixel-value probe
 };

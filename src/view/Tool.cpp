@@ -7,6 +7,7 @@
 #include "view/CreateState.h"
 #include "view/FrameState.h"
 #include "view/HandState.h"
+#include "view/ProbeState.h"
 #include "view/SelectState.h"
 #include "view/VLFactory.h"
 #include "view/ViewHost.h"
@@ -129,6 +130,8 @@ CToolState* CTool::StateOfMode(int value) {
         return CCalibrateState::GetInstance();
     case TOOL_ANGLE:
         return CAngleState::GetInstance();
+    case TOOL_PIXEL_PROBE:
+        return CProbeState::GetInstance();
     default:
         return nullptr;
     }
@@ -156,6 +159,8 @@ int CTool::ModeOfCommand(unsigned id) {
         return TOOL_CALIBRATION;
     case ID_MEASURE_ANGLE:
         return TOOL_ANGLE;
+    case ID_MEASURE_PIXEL:
+        return TOOL_PIXEL_PROBE;
     default:
         return -1;
     }

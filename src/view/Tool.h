@@ -29,6 +29,7 @@ enum ToolMode : int {
     TOOL_DISTANCE = 9,
     TOOL_CALIBRATION = 10,
     TOOL_ANGLE = 11,
+    TOOL_PIXEL_PROBE = 12,
 };
 
 // The Escape key code.

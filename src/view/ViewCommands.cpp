@@ -78,6 +78,7 @@ void CViewCommands::BuildTable() {
     AddToolMode(ID_MEASURE_DISTANCE, TOOL_DISTANCE, NEEDS_IMAGE, true);
     AddToolMode(ID_TOOL_CALIBRATION, TOOL_CALIBRATION, NEEDS_IMAGE, true);
     AddToolMode(ID_MEASURE_ANGLE, TOOL_ANGLE, NEEDS_NOTHING, false);
+    AddToolMode(ID_MEASURE_PIXEL, TOOL_PIXEL_PROBE, NEEDS_IMAGE, true);
 
     table.Add(
         ID_VIEW_OVERLAY,

@@ -26,6 +26,7 @@
 #include "view/FrameState.h"
 #include "view/HandState.h"
 #include "view/MappingHost.h"
+#include "view/ProbeState.h"
 #include "view/SelectState.h"
 #include "view/Selection.h"
 #include "view/Tool.h"
@@ -146,6 +147,7 @@ TEST(ToolModes, NewToolSelectsAndModesMapToStatesAndKinds) {
         {ID_MEASURE_DISTANCE, TOOL_DISTANCE, CCreateState::GetInstance(), "distance"},
         {ID_TOOL_CALIBRATION, TOOL_CALIBRATION, CCalibrateState::GetInstance(), "calibration"},
         {ID_MEASURE_ANGLE, TOOL_ANGLE, CAngleState::GetInstance(), "angle"},
+        {ID_MEASURE_PIXEL, TOOL_PIXEL_PROBE, CProbeState::GetInstance(), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -169,9 +171,9 @@ TEST(ToolModes, NewToolSelectsAndModesMapToStatesAndKinds) {
         EXPECT_EQ(kind == "angle", dynamic_cast<CMAngleObject*>(annotation.get()) != nullptr);
     }
     // Unused mode numbers and other commands choose nothing.
-    for (int mode : {2, 3, 12, -1})
+    for (int mode : {2, 3, 13, -1})
         EXPECT_FALSE(tool.SelectMode(mode)) << mode;
-    EXPECT_EQ(tool.GetMode(), TOOL_ANGLE);
+    EXPECT_EQ(tool.GetMode(), TOOL_PIXEL_PROBE);
     EXPECT_EQ(CTool::ModeOfCommand(32801), -1);
     EXPECT_EQ(GetFactory()->CreateObject(5), nullptr);
     EXPECT_EQ(GetFactory()->CreateObject(-1), nullptr);
@@ -184,10 +186,11 @@ TEST_F(Tool, StatesAskForTheirCursors) {
         int mode;
         CursorId cursor;
     } cases[] = {
-        {TOOL_PAN, CURSOR_HAND},       {TOOL_WINDOW_LEVEL, CURSOR_WINDOW_LEVEL},
-        {TOOL_ZOOM, CURSOR_ZOOM},      {TOOL_FRAME, CURSOR_FRAME},
-        {TOOL_RECTANGLE, CURSOR_NONE}, {TOOL_CALIBRATION, CURSOR_NONE},
-        {TOOL_ANGLE, CURSOR_NONE},     {TOOL_SELECT, CURSOR_NONE},
+        {TOOL_PAN, CURSOR_HAND},          {TOOL_WINDOW_LEVEL, CURSOR_WINDOW_LEVEL},
+        {TOOL_ZOOM, CURSOR_ZOOM},         {TOOL_FRAME, CURSOR_FRAME},
+        {TOOL_RECTANGLE, CURSOR_NONE},    {TOOL_CALIBRATION, CURSOR_NONE},
+        {TOOL_ANGLE, CURSOR_NONE},        {TOOL_SELECT, CURSOR_NONE},
+        {TOOL_PIXEL_PROBE, CURSOR_CROSS},
     };
     for (const Case& c : cases) {
         tool.SelectMode(c.mode);

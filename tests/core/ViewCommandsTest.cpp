@@ -163,6 +163,7 @@ TEST_F(ViewCommands, ToolModesFollowTheCurrentObject) {
         {32783, TOOL_DISTANCE, {false, true, true, true}, true},
         {40050, TOOL_CALIBRATION, {false, true, true, true}, true},
         {32784, TOOL_ANGLE, {true, true, true, true}, false},
+        {32786, TOOL_PIXEL_PROBE, {false, true, true, true}, true},
     };
     for (Kind kind : {NONE, PICTURE, SINGLE, MULTI}) {
         CTestFolder own;

@@ -21,7 +21,7 @@ namespace {
 const unsigned kToolbarCommands[] = {
     57601, 57603, 57635, 57634, 57637, 57607, 57671,  // Standard
     32793, 40001, 32795, 32794,                       // View
-    32798, 32783, 32780, 32785, 32784,                // Shape
+    32798, 32783, 32780, 32785, 32784, 32786,         // Shape
     32789,                                            // Full Screen
     32774, 32775, 32776, 32777, 32778,                // Orientation
     32799, 32800, 32843,                              // Windowing
@@ -52,6 +52,7 @@ const CursorCase kCursors[] = {
     {CURSOR_SIZE_TOPRIGHT_BOTTOMLEFT, "size-topright-bottomleft"},
     {CURSOR_ROTATE, "rotate"},
     {CURSOR_MOVE_POINT, "move-point"},
+    {CURSOR_CROSS, "cross"},
 };
 
 struct PixelCounts {

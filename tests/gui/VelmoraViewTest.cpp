@@ -36,11 +36,13 @@ class CFakeFrameHost : public IViewFrameHost {
 public:
     void ToggleFullScreen() override { ++fullScreenToggles; }
     void ShowZoom(float value) override { zoom = value; }
+    void ShowPixelValue(const std::wstring& text) override { pixelValue = text; }
     wxMenu* CreateContextMenu() override { return nullptr; }
     void Print(CVelmoraDoc*, bool) override {}
     void PrintPreview(CVelmoraDoc*) override {}
     int fullScreenToggles = 0;
     float zoom = 0;
+    std::wstring pixelValue;
 };
 
 // Lets pending events (paints, sizes, timers) run for a while or until `done` says so.
@@ -273,4 +275,51 @@ TEST_F(VelmoraView, ADocumentClosedFirstLeavesAnEmptyView) {
     view->GetClientSize(&cw, &ch);
     EXPECT_EQ(BrightPixels(view->GetBackBufferImage(), 0, 0, cw, ch), 0);
     RunEventsUntil([] { return false; }, 100); // a timer tick would find no document
+}
+
+// The value under the cursor reaches the frame's pixel pane whatever the tool, without
+// rendering the picture again; the next frame's value shows after a frame step, and nothing
+// once the mouse is off the image or has left the window.
+TEST_F(VelmoraView, PixelPaneShowsTheValueUnderTheCursor) {
+    CSyntheticImage ct = Image(1, 2);
+    ct.modality = "CT";
+    ct.isSigned = true;
+    ct.rescaleIntercept = "-1024";
+    ct.rescaleSlope = "1";
+    ct.pixel = [](unsigned f, unsigned x, unsigned y, unsigned) { return int(f * 500 + x + y * 100); };
+    Show({ct});
+    for (unsigned mode : {ID_TOOL_SELECT, ID_TOOL_WINDOW_LEVEL, ID_MEASURE_DISTANCE, ID_MEASURE_PIXEL}) {
+        ASSERT_TRUE(view->OnCmdMsg(mode, nullptr));
+        frameHost.pixelValue.clear();
+        wxMouseEvent move = MouseEvent(wxEVT_MOTION, ToWindow(7.5f, 3.5f), false);
+        view->ProcessWindowEvent(move);
+        EXPECT_EQ(L"x 7, y 3: -717 HU", frameHost.pixelValue) << mode;
+        EXPECT_FALSE(view->IsPictureDirty()) << mode;
+    }
+    // The probe's presses change nothing.
+    ASSERT_EQ(TOOL_PIXEL_PROBE, view->GetTool().GetMode());
+    wxMouseEvent press = MouseEvent(wxEVT_LEFT_DOWN, ToWindow(7.5f, 3.5f), true);
+    view->ProcessWindowEvent(press);
+    wxMouseEvent drag = MouseEvent(wxEVT_MOTION, ToWindow(9.5f, 5.5f), true);
+    view->ProcessWindowEvent(drag);
+    wxMouseEvent release = MouseEvent(wxEVT_LEFT_UP, ToWindow(9.5f, 5.5f), false);
+    view->ProcessWindowEvent(release);
+    EXPECT_EQ(0u, document.GetCurrentImage()->GetAnnotations().GetCount());
+    EXPECT_FALSE(view->IsPictureDirty());
+
+    ASSERT_TRUE(document.OnCmdMsg(ID_NEXT_PLANE, nullptr));
+    ASSERT_EQ(1, CurrentFrame());
+    // The cursor rests where the probe's drag ended.
+    EXPECT_TRUE(RunEventsUntil([this] { return frameHost.pixelValue == L"x 9, y 5: -15 HU"; }, 2000))
+        << WideToUtf8(frameHost.pixelValue);
+
+    wxMouseEvent off = MouseEvent(wxEVT_MOTION, ToWindow(-3, 3.5f), false);
+    view->ProcessWindowEvent(off);
+    EXPECT_EQ(L"", frameHost.pixelValue);
+    wxMouseEvent back = MouseEvent(wxEVT_MOTION, ToWindow(0.5f, 0.5f), false);
+    view->ProcessWindowEvent(back);
+    EXPECT_EQ(L"x 0, y 0: -524 HU", frameHost.pixelValue);
+    wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+    view->ProcessWindowEvent(leave);
+    EXPECT_EQ(L"", frameHost.pixelValue);
 }
