@@ -218,7 +218,8 @@ bool CWxGraphicsImpl::DrawRectObject(const CMRectObject& object) {
         wxDCBrushChanger brush(*dc, *wxTRANSPARENT_BRUSH);
         dc->DrawRectangle(NormalRect(left, top, right, bottom));
     }
-    DrawLabel(right, bottom, ShapeLabel(object.GetMeasure(), object.GetArea(), GetLabelUnit()));
+    DrawLabel(right, bottom,
+              ShapeLabel(object.GetMeasure(), object.GetArea(), GetLabelUnit(), object.GetBasis()));
     return true;
 }
 
@@ -235,7 +236,8 @@ bool CWxGraphicsImpl::DrawEllipseObject(const CMEllipseObject& object) {
         wxDCBrushChanger brush(*dc, *wxTRANSPARENT_BRUSH);
         dc->DrawEllipse(NormalRect(left, top, right, bottom));
     }
-    DrawLabel(right, bottom, ShapeLabel(object.GetMeasure(), object.GetArea(), GetLabelUnit()));
+    DrawLabel(right, bottom,
+              ShapeLabel(object.GetMeasure(), object.GetArea(), GetLabelUnit(), object.GetBasis()));
     return true;
 }
 
@@ -245,7 +247,7 @@ bool CWxGraphicsImpl::DrawDistanceObject(const CMDistanceObject& object) {
     int left = 0, top = 0, right = 0, bottom = 0;
     MapToWindow(object.GetRect(), left, top, right, bottom);
     DrawSegment(left, top, right, bottom);
-    DrawLabel(right, bottom, LengthLabel(object.GetMeasure(), GetLabelUnit()));
+    DrawLabel(right, bottom, LengthLabel(object.GetMeasure(), GetLabelUnit(), object.GetBasis()));
     return true;
 }
 

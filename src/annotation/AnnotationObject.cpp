@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "app/VLSetting.h"
 #include "imaging/Graphics.h"
 #include "imaging/ImageObject.h"
+#include "view/Matrix3x3.h"
 
 namespace {
 
@@ -194,15 +194,26 @@ int CAnnotationObject::AcceptPress(TrackEvent&) {
 }
 
 Point CAnnotationObject::GetMeasureSpacing() const {
-    const auto settings = GetSettings();
-    if (settings && settings->IsCalibrated())
-        return Point{settings->GetCalibrationX(), settings->GetCalibrationY()};
-    if (image) {
-        // Pixel Spacing stores the row spacing (vertical) first.
-        const auto spacing = image->GetPixelSpacing();
-        return Point{spacing.second, spacing.first};
+    if (!image)
+        return Point{1.0f, 1.0f};
+    const MeasureScale scale = image->GetMeasureScale();
+    return Point{scale.x, scale.y};
+}
+
+Point CAnnotationObject::MeasureSpacing() {
+    if (!image) {
+        basis = LengthBasis::Pixels;
+        return Point{1.0f, 1.0f};
     }
-    return Point{1.0f, 1.0f};
+    const MeasureScale scale = image->GetMeasureScale();
+    basis = scale.basis;
+    return Point{scale.x, scale.y};
+}
+
+void CAnnotationObject::TransformGeometry(const Matrix3x3& step) {
+    const Point first = step.Apply(Point{bounds.left, bounds.top});
+    const Point second = step.Apply(Point{bounds.right, bounds.bottom});
+    SetRect(RectF{first.x, first.y, second.x, second.y});
 }
 
 RectF CAnnotationObject::GetRect() const {

@@ -51,4 +51,5 @@ enum DocumentCommand : unsigned {
     ID_SHOW_ANNOTATIONS = 40045,
     ID_DELETE_SELECTED = 40046,
     ID_OPTIONS_MEASURE = 40057,
+    ID_RESET_CALIBRATION = 40060,
 };

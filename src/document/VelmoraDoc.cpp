@@ -222,8 +222,11 @@ void CVelmoraDoc::StopAnimation() {
     if (CDicomContainer* container = GetContainer())
         container->SetCurrent(currentObject);
     UpdateImageSizeText();
-    SetPlane(0);
     animationRunning = false;
+    if (CDCMImageObject* image = GetCurrentDicomImage())
+        image->SetCurrentFrame(0);
+    // With the image as its parameter, so the browser marks the image on show again.
+    NotifyAll(NOTIFY_IMAGE, currentObject);
 }
 
 bool CVelmoraDoc::AnimationStep(bool reverse) {
@@ -427,14 +430,16 @@ void CVelmoraDoc::UpdatePresetCombo(CCmdUI& update) {
         update.Enable(false);
         return;
     }
-    if (image->IsDefaultWindow()) {
+    // The window on show, read first: a cached one may be stale (a min-max window of a file without
+    // one, a series window), and "Default" only matches a default the file gives.
+    double center = 0;
+    double width = 0;
+    image->GetWindow(center, width);
+    if (image->GetDefaultWidth() > 0 && image->IsDefaultWindow()) {
         update.SetComboSelection(0);
         return;
     }
     auto settings = GetSettings();
-    double center = 0;
-    double width = 0;
-    image->GetWindow(center, width);
     const int found = settings ? settings->GetPresets().FindPreset(center, width) : -1;
     // Items 0 and 1 are "Default" and "Auto"; preset n follows at 2 + n.
     update.SetComboSelection(found < 0 ? CCmdUI::kComboNone : 2 + found);
@@ -579,7 +584,8 @@ void CVelmoraDoc::BuildCommandTable() {
                 return;
             int width = static_cast<int>(image->GetWidth());
             int height = static_cast<int>(image->GetHeight());
-            if (!GetDialogService().AskImageSize(width, height) || width < 0 || height < 0)
+            // An empty picture is refused: it would measure and show nothing.
+            if (!GetDialogService().AskImageSize(width, height) || width <= 0 || height <= 0)
                 return;
             image->Resize(static_cast<unsigned>(width), static_cast<unsigned>(height));
             NotifyAll(NOTIFY_IMAGE);
@@ -587,6 +593,20 @@ void CVelmoraDoc::BuildCommandTable() {
             UpdateImageSizeText();
         },
         ifImage);
+    commands.Add(
+        ID_RESET_CALIBRATION,
+        [this](unsigned) {
+            CImageObject* image = GetCurrentImage();
+            if (!image || !image->IsCalibrated())
+                return;
+            image->ResetCalibration();
+            RefreshCalibration(); // the series' other images that shared it
+            NotifyAll(NOTIFY_IMAGE);
+        },
+        [this](CCmdUI& update) {
+            const CImageObject* image = GetCurrentImage();
+            update.Enable(image && image->IsCalibrated());
+        });
     commands.Add(
         ID_DICOM_TAGS,
         [this](unsigned) {

@@ -1,7 +1,10 @@
 #include "imaging/DCMImageObject.h"
 
+#include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <locale>
+#include <sstream>
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -30,6 +33,26 @@ constexpr unsigned long kLoadFlags = CIF_AcrNemaCompatibility | CIF_MayDetachPix
 // The window that shows 8-bit stored values 0..255 as they are.
 constexpr double kFullCenter = 128;
 constexpr double kFullWidth = 256;
+
+// A spacing attribute when it holds two positive finite numbers; anything else measures nothing.
+std::optional<PixelSize> ReadSpacing(DcmItem& dataset, const DcmTagKey& tag) {
+    Float64 row = 0;
+    Float64 column = 0;
+    if (dataset.findAndGetFloat64(tag, row, 0).bad() || dataset.findAndGetFloat64(tag, column, 1).bad())
+        return std::nullopt;
+    const PixelSize size{static_cast<float>(row), static_cast<float>(column)};
+    if (!std::isfinite(size.row) || !std::isfinite(size.column) || !(size.row > 0) || !(size.column > 0))
+        return std::nullopt;
+    return size;
+}
+
+void WriteSpacing(DcmItem& dataset, const DcmTagKey& tag, const PixelSize& size) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text.precision(8); // a decimal string holds at most 16 characters
+    text << size.row << '\\' << size.column;
+    dataset.putAndInsertString(tag, text.str().c_str());
+}
 
 } // namespace
 
@@ -78,6 +101,11 @@ bool CDCMImageObject::Load(const std::wstring& path) {
     if (!IsValid())
         return false;
     SetBounds(0, 0, static_cast<float>(dicomImage->getWidth()), static_cast<float>(dicomImage->getHeight()));
+    turned = false;
+    filePixelSpacing = ReadSpacing(*fileFormat->getDataset(), DCM_PixelSpacing);
+    fileImagerSpacing = ReadSpacing(*fileFormat->getDataset(), DCM_ImagerPixelSpacing);
+    sourceKey = ReadSourcePixelKey();
+    sourceToImage = Matrix3x3::Identity();
 
     DcmDataset* dataset = fileFormat->getDataset();
     Float64 value = 0;
@@ -154,15 +182,20 @@ void CDCMImageObject::Draw(std::shared_ptr<CGraphics> graphics) {
 }
 
 bool CDCMImageObject::Flip(bool horizontal) {
-    return IsValid() && dicomImage->flipImage(horizontal ? 1 : 0, horizontal ? 0 : 1) == 1;
+    if (!IsValid() || dicomImage->flipImage(horizontal ? 1 : 0, horizontal ? 0 : 1) != 1)
+        return false;
+    ApplyGeometryStep(FlipStep(horizontal, bounds.Width(), bounds.Height()));
+    return true;
 }
 
 bool CDCMImageObject::Rotate90(bool left) {
     if (!IsValid() || dicomImage->rotateImage(left ? -90 : 90) != 1)
         return false;
+    const Matrix3x3 step = TurnStep(left, bounds.Width(), bounds.Height());
     // The picture is drawn into the bounds, so they turn with it (keeping any resize's scale).
     SetBounds(0, 0, bounds.Height(), bounds.Width());
     turned = !turned;
+    ApplyGeometryStep(step);
     return true;
 }
 
@@ -189,20 +222,27 @@ bool CDCMImageObject::RestoreOrientation() {
     }
     dicomImage = restored;
     dicomImage->setWindow(windowCenter, windowWidth);
-    if (turned) // the bounds turn back with the picture
-        SetBounds(0, 0, bounds.Height(), bounds.Width());
+    // The bounds are those of the stored pixels again, as a resize is undone too.
+    SetBounds(0, 0, static_cast<float>(dicomImage->getWidth()), static_cast<float>(dicomImage->getHeight()));
     turned = false;
+    ResetGeometry();
     return true;
 }
 
 void CDCMImageObject::Resize(unsigned width, unsigned height) {
-    if (dicomImage && width > 0 && height > 0) {
+    // An empty picture measures and shows nothing.
+    if (width == 0 || height == 0)
+        return;
+    if (dicomImage) {
         std::shared_ptr<DicomImage> scaled(dicomImage->createScaledImage(
             static_cast<unsigned long>(width), static_cast<unsigned long>(height), 1, 0));
         if (scaled && scaled->getStatus() == EIS_Normal)
             dicomImage = scaled;
     }
+    const Matrix3x3 step =
+        ResizeStep(bounds.Width(), bounds.Height(), static_cast<float>(width), static_cast<float>(height));
     SetBounds(0, 0, static_cast<float>(width), static_cast<float>(height));
+    ApplyGeometryStep(step);
 }
 
 float CDCMImageObject::GetWidth() {
@@ -277,6 +317,7 @@ bool CDCMImageObject::Save(const std::wstring& path) {
     if (!dicomImage->writeImageToDataset(*dataset, 0, 2) ||
         !dicomImage->writeFrameToDataset(*dataset, 0, 0, 0))
         return false;
+    WriteDisplayedSpacing(*dataset);
     DJ_RPLossless parameters(1, 0);
     if (dataset->chooseRepresentation(target, &parameters).bad() || !dataset->canWriteXfer(target))
         return false;
@@ -286,20 +327,41 @@ bool CDCMImageObject::Save(const std::wstring& path) {
         .good();
 }
 
-std::pair<float, float> CDCMImageObject::GetPixelSpacing() {
-    DcmDataset* dataset = GetDataset();
-    DcmElement* element = nullptr;
-    if (!dataset || dataset->findAndGetElement(DCM_PixelSpacing, element).bad() || !element ||
-        element->getVM() == 0)
-        return {1.0f, 1.0f};
-    auto read = [element](unsigned long index) {
-        OFString text;
-        if (element->getOFString(text, index, OFTrue).bad() || text.empty())
-            return 1.0f;
-        std::wstring wide = Utf8ToWide(text.c_str());
-        return static_cast<float>(std::wcstod(wide.c_str(), nullptr));
-    };
-    return {read(0), read(1)};
+SourcePixelKey CDCMImageObject::ReadSourcePixelKey() const {
+    SourcePixelKey key;
+    if (dicomImage) {
+        key.columns = static_cast<unsigned>(dicomImage->getWidth());
+        key.rows = static_cast<unsigned>(dicomImage->getHeight());
+    }
+    if (filePixelSpacing) {
+        key.basis = LengthBasis::Millimetres;
+        key.spacing = *filePixelSpacing;
+    } else if (fileImagerSpacing) {
+        key.basis = LengthBasis::Detector;
+        key.spacing = *fileImagerSpacing;
+    }
+    return key;
+}
+
+void CDCMImageObject::WriteDisplayedSpacing(DcmItem& dataset) const {
+    if (filePixelSpacing)
+        WriteSpacing(dataset, DCM_PixelSpacing, DisplayedPixelSize(*filePixelSpacing));
+    if (fileImagerSpacing)
+        WriteSpacing(dataset, DCM_ImagerPixelSpacing, DisplayedPixelSize(*fileImagerSpacing));
+}
+
+std::optional<PixelSize> CDCMImageObject::FindCalibration() const {
+    if (!series)
+        return CImageObject::FindCalibration();
+    return series->FindCalibration(sourceKey);
+}
+
+void CDCMImageObject::StoreCalibration(const std::optional<PixelSize>& calibration) {
+    if (!series) {
+        CImageObject::StoreCalibration(calibration);
+        return;
+    }
+    series->SetCalibration(sourceKey, calibration);
 }
 
 bool CDCMImageObject::SeriesWindow(double& center, double& width) const {
@@ -393,10 +455,15 @@ void CDCMImageObject::Morphology(int kind, int iterations) {
 // RGB without a modality transformation, shown under the full window. Keeping the old Pixel
 // Representation, photometric interpretation or rescaling would show a different picture.
 void CDCMImageObject::WriteFilterResult(const cv::Mat& result) {
-    turned = false; // the data set now holds the picture as shown
     DcmDataset* dataset = GetDataset();
     if (!dataset || result.empty())
         return;
+    turned = false; // the data set now holds the picture as shown, with its spacing
+    WriteDisplayedSpacing(*dataset);
+    if (filePixelSpacing)
+        filePixelSpacing = DisplayedPixelSize(*filePixelSpacing);
+    if (fileImagerSpacing)
+        fileImagerSpacing = DisplayedPixelSize(*fileImagerSpacing);
     const cv::Mat pixels = result.isContinuous() ? result : result.clone();
     const bool colour = pixels.channels() == 3;
     dicomImage.reset(); // it may refer to the pixel data that is replaced
@@ -440,4 +507,8 @@ void CDCMImageObject::WriteFilterResult(const cv::Mat& result) {
     windowWidth = defaultWidth = kFullWidth;
     if (IsValid())
         dicomImage->setWindow(windowCenter, windowWidth);
+    SourcePixelKey key = ReadSourcePixelKey();
+    key.columns = static_cast<unsigned>(pixels.cols);
+    key.rows = static_cast<unsigned>(pixels.rows);
+    AdoptDisplayedPixels(key);
 }
