@@ -46,7 +46,7 @@ CDicomTagsDlg::CDicomTagsDlg(DcmItem* dataset, wxWindow* parent)
     search->SetDescriptiveText("Search tag, description or value");
     search->ShowCancelButton(true);
     search->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { ApplyFilter(); });
-    search->Bind(wxEVT_SEARCHCTRL_CANCEL_BTN, [this](wxCommandEvent&) { search->Clear(); });
+    search->Bind(wxEVT_SEARCH_CANCEL, [this](wxCommandEvent&) { search->Clear(); });
 
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(search, wxSizerFlags().Expand().Border(wxALL & ~wxBOTTOM, 10));

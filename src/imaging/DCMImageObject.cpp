@@ -49,7 +49,7 @@ std::optional<PixelSize> ReadSpacing(DcmItem& dataset, const DcmTagKey& tag) {
 void WriteSpacing(DcmItem& dataset, const DcmTagKey& tag, const PixelSize& size) {
     std::ostringstream text;
     text.imbue(std::locale::classic());
-    text.precision(8); // a decimal string holds at most 16 characters
+    text.precision(7); // what a float holds; a decimal string holds at most 16 characters
     text << size.row << '\\' << size.column;
     dataset.putAndInsertString(tag, text.str().c_str());
 }
@@ -344,8 +344,12 @@ SourcePixelKey CDCMImageObject::ReadSourcePixelKey() const {
 }
 
 void CDCMImageObject::WriteDisplayedSpacing(DcmItem& dataset) const {
+    // The toolkit's image writer adds a Pixel Spacing of its own when the file had only Imager
+    // Pixel Spacing; a spacing at the detector is no spacing in the patient, so it goes again.
     if (filePixelSpacing)
         WriteSpacing(dataset, DCM_PixelSpacing, DisplayedPixelSize(*filePixelSpacing));
+    else
+        delete dataset.remove(DCM_PixelSpacing);
     if (fileImagerSpacing)
         WriteSpacing(dataset, DCM_ImagerPixelSpacing, DisplayedPixelSize(*fileImagerSpacing));
 }

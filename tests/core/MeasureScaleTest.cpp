@@ -250,13 +250,16 @@ TEST(MeasureScale, SavedAndFilteredFilesCarryTheMatchingSpacing) {
         EXPECT_EQ(columns, c.columns) << c.what;
         EXPECT_EQ(rows, c.rows) << c.what;
 
-        // Opened again, the file measures as the picture did before it was saved.
+        // Opened again, the file measures as the picture did before it was saved (in millimetres;
+        // pixels count the stored pixels, which the saved file has anew).
         auto reopened = std::make_shared<CDCMImageObject>(Utf8ToWide(output));
         ASSERT_TRUE(reopened->Load(reopened->GetFilePath())) << c.what;
         const MeasureScale after = reopened->GetMeasureScale();
-        EXPECT_FLOAT_EQ(after.x, before.x) << c.what;
-        EXPECT_FLOAT_EQ(after.y, before.y) << c.what;
         EXPECT_EQ(after.basis, before.basis) << c.what;
+        if (before.basis != LengthBasis::Pixels) {
+            EXPECT_FLOAT_EQ(after.x, before.x) << c.what;
+            EXPECT_FLOAT_EQ(after.y, before.y) << c.what;
+        }
     }
 }
 
@@ -341,7 +344,8 @@ TEST(MeasureScale, ImageSizeRefusesAnEmptyPicture) {
     CTestFolder folder;
     auto image = MakeImage(folder, Spaced("0.5\\0.5"));
     ASSERT_TRUE(image);
-    for (const auto& size : {std::pair<unsigned, unsigned>{0, 64}, {64, 0}, {0, 0}}) {
+    const std::pair<unsigned, unsigned> sizes[] = {{0, 64}, {64, 0}, {0, 0}};
+    for (const auto& size : sizes) {
         image->Resize(size.first, size.second);
         EXPECT_EQ(image->GetWidth(), 64);
         EXPECT_EQ(image->GetBounds().Width(), 64);
