@@ -296,7 +296,16 @@ TEST_P(WxGraphicsDistanceLabel, IsTheLengthInTheUnit) {
         return std::make_unique<CWxGraphicsImpl>();
     };
     const RectF segment{20, 20, 27.5f, 30};
+    // On an image whose Pixel Spacing gives millimetres; without one the line counts pixels.
+    CTestFolder folder;
+    CSyntheticImage desc;
+    desc.pixelSpacing = "1\\1";
+    ASSERT_TRUE(WriteSyntheticImage(desc, folder.File("mm.dcm")));
+    CDCMImageObject image(folder.WFile("mm.dcm"));
+    ASSERT_TRUE(image.Load(image.GetFilePath()));
     const auto distance = Shape<CMDistanceObject>(segment);
+    image.AddAnnotation(distance);
+    distance->UpdateMeasurement();
     ASSERT_FLOAT_EQ(distance->GetMeasure(), 12.5f);
     CCanvas drawn(makeImpl());
     ASSERT_TRUE(drawn.graphics->DrawDistanceObject(*distance));
