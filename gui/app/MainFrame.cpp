@@ -323,10 +323,14 @@ void CMainFrame::UpdateStatusPanes() {
     router.Update(combo);
     presetCombo->Enable(combo.IsEnabled());
     const int selection = combo.GetComboSelection();
-    if (selection == CCmdUI::kComboNone)
+    if (selection == CCmdUI::kComboNone) {
         presetCombo->SetSelection(wxNOT_FOUND);
-    else if (selection >= 0 && selection < static_cast<int>(presetCombo->GetCount()) &&
-             presetCombo->GetSelection() != selection)
+        // On GTK a read-only combo keeps its entry's text without a selection, and its own
+        // SetValue only selects listed texts: the entry is emptied directly.
+        if (!presetCombo->GetValue().empty())
+            presetCombo->wxTextEntry::ChangeValue(wxString());
+    } else if (selection >= 0 && selection < static_cast<int>(presetCombo->GetCount()) &&
+               presetCombo->GetSelection() != selection)
         presetCombo->SetSelection(selection);
 }
 

@@ -7,12 +7,16 @@
 
 #include "annotation/Calibration.h"
 #include "dialogs/DialogFields.h"
+#include "util/MessageService.h"
 
 CCalibrationDlg::CCalibrationDlg(wxWindow* parent, float distance)
-    : wxDialog(parent, wxID_ANY, "Calibration"), distance(distance) {
+    : wxDialog(parent, wxID_ANY, "Calibration") {
     SetName("CalibrationDlg");
+    if (distance > 0)
+        this->distance = distance;
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    distanceEdit = new wxTextCtrl(this, wxID_ANY, FormatCalibrationDistance(distance));
+    distanceEdit = new wxTextCtrl(this, wxID_ANY,
+                                  distance > 0 ? wxString(FormatCalibrationDistance(distance)) : wxString());
     distanceEdit->SetName("distance");
     row->Add(distanceEdit, wxSizerFlags(1).CenterVertical());
     unitChoice = new wxChoice(this, wxID_ANY);
@@ -43,8 +47,17 @@ bool CCalibrationDlg::Run(wxWindow* parent, float& distance) {
     CCalibrationDlg dialog(parent, distance);
     if (dialog.ShowModal() != wxID_OK)
         return false;
-    distance = dialog.GetDistance();
+    distance = *dialog.GetDistance();
     return true;
+}
+
+bool CCalibrationDlg::TransferDataFromWindow() {
+    if (distance)
+        return true;
+    GetMessageService().ShowMessage(L"Please enter a length greater than 0.");
+    distanceEdit->SetFocus();
+    distanceEdit->SelectAll();
+    return false;
 }
 
 void CCalibrationDlg::Recompute() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <wx/dialog.h>
 
 class wxChoice;
@@ -9,21 +11,23 @@ class wxTextCtrl;
 // centimetres or inches and kept in millimetres.
 class CCalibrationDlg : public wxDialog {
 public:
-    // `distance`: the drawn length in image pixels, shown with two decimals as the starting value.
+    // `distance`: the drawn line's length in millimetres, shown with two decimals as the starting
+    // value; 0 or less leaves the field empty.
     CCalibrationDlg(wxWindow* parent, float distance);
 
-    // On OK `distance` holds the entered length in millimetres.
+    // On OK `distance` holds the entered length in millimetres, always positive.
     static bool Run(wxWindow* parent, float& distance);
 
-    void SetDistance(float value) { distance = value; }
-    // The drawn length until the text or the unit is changed, then the entered length in
-    // millimetres (text that is not a number counts as 0).
-    float GetDistance() const { return distance; }
+    // The starting length until the text or the unit is changed, then the entered length in
+    // millimetres; empty while the text is not a positive number.
+    std::optional<float> GetDistance() const { return distance; }
+    // OK is refused with a message while the text is not a positive number.
+    bool TransferDataFromWindow() override;
 
 private:
     void Recompute();
 
-    float distance;
+    std::optional<float> distance;
     wxTextCtrl* distanceEdit = nullptr;
     wxChoice* unitChoice = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <wx/grid.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/srchctrl.h>
 
 #include "dialogs/DicomTagsTable.h"
 #include "imaging/DCMImageObject.h"
@@ -40,7 +41,15 @@ CDicomTagsDlg::CDicomTagsDlg(DcmItem* dataset, wxWindow* parent)
     // Tab leaves the grid for the buttons instead of walking its cells.
     grid->SetTabBehaviour(wxGrid::Tab_Leave);
 
+    search = new wxSearchCtrl(this, wxID_ANY);
+    search->SetName("search");
+    search->SetDescriptiveText("Search tag, description or value");
+    search->ShowCancelButton(true);
+    search->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { ApplyFilter(); });
+    search->Bind(wxEVT_SEARCH_CANCEL, [this](wxCommandEvent&) { search->Clear(); });
+
     auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(search, wxSizerFlags().Expand().Border(wxALL & ~wxBOTTOM, 10));
     top->Add(grid, wxSizerFlags(1).Expand().Border(wxALL, 10));
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), wxSizerFlags().Expand().Border(wxALL & ~wxTOP, 10));
     SetSizerAndFit(top);
@@ -67,6 +76,23 @@ CDicomTagsDlg::CDicomTagsDlg(DcmItem* dataset, wxWindow* parent)
 bool CDicomTagsDlg::Run(wxWindow* parent, CDCMImageObject& image) {
     CDicomTagsDlg dialog(image.GetDataset(), parent);
     return dialog.ShowModal() == wxID_OK;
+}
+
+void CDicomTagsDlg::ApplyFilter() {
+    const int before = table->GetNumberRows();
+    table->SetFilter(search->GetValue().ToStdWstring());
+    const int after = table->GetNumberRows();
+    grid->BeginBatch();
+    if (before > 0) {
+        wxGridTableMessage removed(table, wxGRIDTABLE_NOTIFY_ROWS_DELETED, 0, before);
+        grid->ProcessTableMessage(removed);
+    }
+    if (after > 0) {
+        wxGridTableMessage added(table, wxGRIDTABLE_NOTIFY_ROWS_APPENDED, after);
+        grid->ProcessTableMessage(added);
+    }
+    grid->EndBatch();
+    grid->ForceRefresh();
 }
 
 void CDicomTagsDlg::LayoutColumns() {

@@ -2,6 +2,7 @@
 
 CDicomTagsTable::CDicomTagsTable(std::vector<CDicomTagRows::Row> rows)
     : rows(std::move(rows)), groupAttr(new wxGridCellAttr()) {
+    SetFilter(std::wstring());
     groupAttr->SetTextColour(*wxBLACK);
     groupAttr->SetBackgroundColour(wxColour(0x80, 0x80, 0x80));
 }
@@ -10,8 +11,15 @@ CDicomTagsTable::~CDicomTagsTable() {
     groupAttr->DecRef();
 }
 
+void CDicomTagsTable::SetFilter(const std::wstring& text) {
+    visible.clear();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (CDicomTagRows::Matches(rows[i], text))
+            visible.push_back(i);
+}
+
 int CDicomTagsTable::GetNumberRows() {
-    return static_cast<int>(rows.size());
+    return static_cast<int>(visible.size());
 }
 
 int CDicomTagsTable::GetNumberCols() {
@@ -21,10 +29,10 @@ int CDicomTagsTable::GetNumberCols() {
 wxString CDicomTagsTable::GetValue(int row, int col) {
     if (row < 0 || row >= GetNumberRows())
         return wxString();
-    const CDicomTagRows::Row& cells = rows[row];
+    const CDicomTagRows::Row& cells = GetRow(row);
     switch (col) {
     case 0:
-        return cells.tag;
+        return std::wstring(static_cast<size_t>(cells.depth) * 3, L' ') + cells.tag;
     case 1:
         return cells.description;
     case 2:
@@ -50,7 +58,7 @@ wxString CDicomTagsTable::GetColLabelValue(int col) {
 }
 
 wxGridCellAttr* CDicomTagsTable::GetAttr(int row, int col, wxGridCellAttr::wxAttrKind kind) {
-    if (row >= 0 && row < GetNumberRows() && rows[row].groupRow) {
+    if (row >= 0 && row < GetNumberRows() && GetRow(row).groupRow) {
         groupAttr->IncRef();
         return groupAttr;
     }

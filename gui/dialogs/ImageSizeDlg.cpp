@@ -13,6 +13,7 @@
 
 #include "dialogs/DialogFields.h"
 #include "dialogs/VLNumberEdit.h"
+#include "util/MessageService.h"
 
 namespace {
 
@@ -95,9 +96,22 @@ bool CImageSizeDlg::TransferDataFromWindow() {
     int height = 0;
     if (!ReadIntegerField(widthEdit, "Width", width) || !ReadIntegerField(heightEdit, "Height", height))
         return false;
+    const int previousWidth = widthValue;
+    const int previousHeight = heightValue;
     widthValue = width;
     heightValue = height;
-    return true;
+    // A picture needs at least one pixel each way, and a DICOM image holds at most 65535.
+    const int newWidth = GetNewWidth();
+    const int newHeight = GetNewHeight();
+    if (newWidth >= 1 && newHeight >= 1 && newWidth <= 65535 && newHeight <= 65535)
+        return true;
+    widthValue = previousWidth;
+    heightValue = previousHeight;
+    wxTextCtrl* bad = newWidth >= 1 && newWidth <= 65535 ? heightEdit : widthEdit;
+    GetMessageService().ShowMessage(L"The new size must be from 1 to 65535 pixels in width and height.");
+    bad->SetFocus();
+    bad->SelectAll();
+    return false;
 }
 
 int CImageSizeDlg::GetNewWidth() const {

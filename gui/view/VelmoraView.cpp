@@ -254,9 +254,19 @@ void CVelmoraView::DrawOverlay(int clientWidth, int clientHeight) {
     if (!overlay.IsPresent())
         return;
     const auto settings = GetSettings();
-    wxDCTextColourChanger colour(backDC, ToColour(settings ? settings->GetOverlayColor() : 0xFFFFFF));
+    const wxColour textColour = ToColour(settings ? settings->GetOverlayColor() : 0xFFFFFF);
+    wxDCTextColourChanger colour(backDC, textColour);
     const int backgroundMode = backDC.GetBackgroundMode();
     backDC.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    // A dark outline keeps the text legible on bright parts of the picture.
+    auto drawLabel = [&](const wxString& text, const wxRect& rect, int alignment) {
+        backDC.SetTextForeground(*wxBLACK);
+        for (const wxPoint& offset : {wxPoint(-1, -1), wxPoint(0, -1), wxPoint(1, -1), wxPoint(-1, 0),
+                                      wxPoint(1, 0), wxPoint(-1, 1), wxPoint(0, 1), wxPoint(1, 1)})
+            backDC.DrawLabel(text, wxRect(rect.GetPosition() + offset, rect.GetSize()), alignment);
+        backDC.SetTextForeground(textColour);
+        backDC.DrawLabel(text, rect, alignment);
+    };
     {
         wxDCFontChanger fontChanger(backDC);
         const wxFont font = OverlayFont(backDC.GetPPI().y);
@@ -265,20 +275,18 @@ void CVelmoraView::DrawOverlay(int clientWidth, int clientHeight) {
 
         const wxRect inner(kOverlayMargin, kOverlayMargin, clientWidth - 2 * kOverlayMargin,
                            clientHeight - 2 * kOverlayMargin);
-        backDC.DrawLabel(wxString(overlay.GetTopLeft()), inner, wxALIGN_LEFT | wxALIGN_TOP);
-        backDC.DrawLabel(wxString(overlay.GetTopRight()), inner, wxALIGN_RIGHT | wxALIGN_TOP);
+        drawLabel(wxString(overlay.GetTopLeft()), inner, wxALIGN_LEFT | wxALIGN_TOP);
+        drawLabel(wxString(overlay.GetTopRight()), inner, wxALIGN_RIGHT | wxALIGN_TOP);
 
         wxCoord w = 0, h = 0;
         const wxString bottomLeft(overlay.GetBottomLeft());
         backDC.GetMultiLineTextExtent(bottomLeft, &w, &h);
-        backDC.DrawLabel(bottomLeft,
-                         wxRect(kOverlayMargin, clientHeight - h - kOverlayMargin, clientWidth, h),
-                         wxALIGN_LEFT | wxALIGN_TOP);
+        drawLabel(bottomLeft, wxRect(kOverlayMargin, clientHeight - h - kOverlayMargin, clientWidth, h),
+                  wxALIGN_LEFT | wxALIGN_TOP);
         const wxString bottomRight(overlay.GetBottomRight());
         backDC.GetMultiLineTextExtent(bottomRight, &w, &h);
-        backDC.DrawLabel(bottomRight,
-                         wxRect(-kOverlayMargin, clientHeight - h - kOverlayMargin, clientWidth, h),
-                         wxALIGN_RIGHT | wxALIGN_TOP);
+        drawLabel(bottomRight, wxRect(-kOverlayMargin, clientHeight - h - kOverlayMargin, clientWidth, h),
+                  wxALIGN_RIGHT | wxALIGN_TOP);
     }
     backDC.SetBackgroundMode(backgroundMode);
 }

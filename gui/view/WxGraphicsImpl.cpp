@@ -229,7 +229,8 @@ bool CWxGraphicsImpl::DrawRectObject(const CMRectObject& object) {
         dc->DrawRectangle(NormalRect(left, top, right, bottom));
     }
     DrawLabel(right, bottom,
-              WithStatistics(ShapeLabel(object.GetMeasure(), object.GetArea(), GetLabelUnit()), object));
+              WithStatistics(ShapeLabel(object.GetMeasure(), object.GetArea(), GetLabelUnit(), object.GetBasis()),
+                             object));
     return true;
 }
 
@@ -247,7 +248,8 @@ bool CWxGraphicsImpl::DrawEllipseObject(const CMEllipseObject& object) {
         dc->DrawEllipse(NormalRect(left, top, right, bottom));
     }
     DrawLabel(right, bottom,
-              WithStatistics(ShapeLabel(object.GetMeasure(), object.GetArea(), GetLabelUnit()), object));
+              WithStatistics(ShapeLabel(object.GetMeasure(), object.GetArea(), GetLabelUnit(), object.GetBasis()),
+                             object));
     return true;
 }
 
@@ -257,7 +259,7 @@ bool CWxGraphicsImpl::DrawDistanceObject(const CMDistanceObject& object) {
     int left = 0, top = 0, right = 0, bottom = 0;
     MapToWindow(object.GetRect(), left, top, right, bottom);
     DrawSegment(left, top, right, bottom);
-    DrawLabel(right, bottom, LengthLabel(object.GetMeasure(), GetLabelUnit()));
+    DrawLabel(right, bottom, LengthLabel(object.GetMeasure(), GetLabelUnit(), object.GetBasis()));
     return true;
 }
 

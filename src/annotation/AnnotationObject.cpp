@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "annotation/MeasureUnit.h"
-#include "app/VLSetting.h"
 #include "imaging/Graphics.h"
 #include "imaging/ImageObject.h"
 #include "imaging/ModalityPixels.h"
+#include "view/Matrix3x3.h"
 
 namespace {
 
@@ -196,7 +196,10 @@ int CAnnotationObject::AcceptPress(TrackEvent&) {
 }
 
 Point CAnnotationObject::GetMeasureSpacing() const {
-    return GetMeasureUnit(image).spacing;
+    if (!image)
+        return Point{1.0f, 1.0f};
+    const MeasureScale scale = image->GetMeasureScale();
+    return Point{scale.x, scale.y};
 }
 
 bool CAnnotationObject::GetStatisticsRegion(RegionShape&) const {
@@ -221,6 +224,22 @@ std::wstring CAnnotationObject::GetStatisticsLabel() const {
             pixels ? FormatRegionStatistics(pixels->Measure(shape, rect), pixels->GetUnit()) : L"";
     }
     return statisticsLabel;
+}
+
+Point CAnnotationObject::MeasureSpacing() {
+    if (!image) {
+        basis = LengthBasis::Pixels;
+        return Point{1.0f, 1.0f};
+    }
+    const MeasureScale scale = image->GetMeasureScale();
+    basis = scale.basis;
+    return Point{scale.x, scale.y};
+}
+
+void CAnnotationObject::TransformGeometry(const Matrix3x3& step) {
+    const Point first = step.Apply(Point{bounds.left, bounds.top});
+    const Point second = step.Apply(Point{bounds.right, bounds.bottom});
+    SetRect(RectF{first.x, first.y, second.x, second.y});
 }
 
 RectF CAnnotationObject::GetRect() const {

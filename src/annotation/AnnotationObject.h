@@ -6,12 +6,14 @@
 
 #include "annotation/TrackObject.h"
 #include "model/BaseObject.h"
+#include "util/LengthFormat.h"
 #include "view/Point.h"
 #include "view/RectF.h"
 
 class CImageObject;
 class CModalityPixels;
 enum class RegionShape;
+struct Matrix3x3;
 
 // A measurement or annotation drawn on an image, in image coordinates; owned by that image. The
 // bounds are its geometry, kept in the order the user drew them (not normalised). The base class
@@ -30,6 +32,9 @@ public:
     virtual int HitTestHandles(const Point& point) const;
     // Recomputes the cached measurements; the base only zeroes them.
     virtual void UpdateMeasurement();
+    // Moves the geometry with its image's picture: `step` maps the old image coordinates to the
+    // new ones. The measurements are not recomputed here.
+    virtual void TransformGeometry(const Matrix3x3& step);
 
     int BeginTrack(TrackEvent& event) override;
     int Track(TrackEvent& event) override;
@@ -43,12 +48,14 @@ public:
 
     void SetImage(CImageObject* owner) { image = owner; }
     CImageObject* GetImage() const { return image; }
-    // Perimeter or length: millimetres (image pixels for the calibration line).
+    // Perimeter or length in the unit of GetBasis (image pixels for the calibration line).
     float GetMeasure() const { return measure; }
-    // Square millimetres; 0 for lines and angles.
+    // In the square of that unit; 0 for lines and angles.
     float GetArea() const { return area; }
-    // Millimetres per image pixel (horizontal, vertical): the calibration when there is one,
-    // else the image's pixel spacing, else 1.
+    // What the measure and area counted when they were last computed.
+    LengthBasis GetBasis() const { return basis; }
+    // Millimetres per image pixel (horizontal, vertical) from the image's measure scale; (1, 1)
+    // without an image.
     Point GetMeasureSpacing() const;
     // The statistics of the image's values inside the shape, on the current frame as displayed
     // ("Mean: ... n: ..."); empty for shapes without an area or an image without readable pixels.
@@ -95,6 +102,8 @@ protected:
     int IsOnSegment(const Point& point) const;
     // Length of the segment scaled by (sx, sy) millimetres per pixel.
     float SegmentLength(const Point& spacing) const;
+    // GetMeasureSpacing, noting the basis the measurement is made in.
+    Point MeasureSpacing();
     // Applies `resizeRule` for a move from trackPoint to p; negative when the step is refused.
     int ApplyResizeRule(const Point& p, unsigned flags);
     int ResizeCorner(Point p, unsigned flags);
@@ -107,6 +116,7 @@ protected:
     RectF startBounds;
     float measure = 0;
     float area = 0;
+    LengthBasis basis = LengthBasis::Pixels;
     CImageObject* image = nullptr;
 
 private:

@@ -4,20 +4,26 @@
 #include <locale>
 #include <sstream>
 
-#include "app/VLSetting.h"
+#include "imaging/ImageObject.h"
 
-float CalibrationDistance(const std::wstring& text, int unit) {
+std::optional<float> CalibrationDistance(const std::wstring& text, int unit) {
     // The decimal point is always '.', whatever the user's locale, as the dialog formats it.
     std::wistringstream stream(text);
     stream.imbue(std::locale::classic());
     double value = 0;
     if (!(stream >> value))
-        value = 0;
+        return std::nullopt;
+    stream >> std::ws;
+    if (!stream.eof())
+        return std::nullopt;
     if (unit == CALIBRATION_CM)
         value *= 10;
     else if (unit == CALIBRATION_INCHES)
         value *= 2.54 * 10;
-    return static_cast<float>(value);
+    const float millimetres = static_cast<float>(value);
+    if (!std::isfinite(millimetres) || !(millimetres > 0))
+        return std::nullopt;
+    return millimetres;
 }
 
 std::wstring FormatCalibrationDistance(float distance) {
@@ -33,11 +39,8 @@ bool CanCalibrate(float lineLength) {
     return std::isfinite(lineLength) && lineLength > 0;
 }
 
-bool ApplyCalibration(CVLSetting& settings, float lineLength, float distance) {
-    if (!CanCalibrate(lineLength))
+bool ApplyCalibration(CImageObject& image, float lineLength, float distance) {
+    if (!CanCalibrate(lineLength) || !std::isfinite(distance) || !(distance > 0))
         return false;
-    const float factor = distance / lineLength;
-    if (!std::isfinite(factor))
-        return false;
-    return settings.SetCalibration(factor, factor);
+    return image.Calibrate(distance / lineLength);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "imaging/Graphics.h"
+#include "view/Matrix3x3.h"
 
 namespace {
 
@@ -64,6 +65,13 @@ void CMAngleObject::UpdateMeasurement() {
     const float vx = secondEnd->x - vertex->x;
     const float vy = secondEnd->y - vertex->y;
     angle = std::fabs(std::atan2(ux * vy - uy * vx, ux * vx + uy * vy)) * 180 / pi;
+}
+
+void CMAngleObject::TransformGeometry(const Matrix3x3& step) {
+    for (auto* point : {&firstEnd, &vertex, &secondEnd}) {
+        if (*point)
+            **point = step.Apply(**point);
+    }
 }
 
 int CMAngleObject::BeginTrack(TrackEvent& event) {

@@ -17,6 +17,8 @@ public:
     // The unsigned angle between the arms in degrees (0 to 180), in image pixels; kept while a
     // point is missing.
     void UpdateMeasurement() override;
+    // Moves the three points.
+    void TransformGeometry(const Matrix3x3& step) override;
 
     // A body hit moves every point; a point hit moves that point only.
     int BeginTrack(TrackEvent& event) override;

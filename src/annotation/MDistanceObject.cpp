@@ -20,6 +20,6 @@ int CMDistanceObject::HitTestHandles(const Point& point) const {
 }
 
 void CMDistanceObject::UpdateMeasurement() {
-    measure = SegmentLength(GetMeasureSpacing());
+    measure = SegmentLength(MeasureSpacing());
     area = 0;
 }

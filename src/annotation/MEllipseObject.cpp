@@ -27,7 +27,7 @@ void CMEllipseObject::GetHandles(std::vector<Point>& handles) const {
 void CMEllipseObject::UpdateMeasurement() {
     RectF r = GetRect();
     r.Normalize();
-    r.ScaleAboutCenter(GetMeasureSpacing());
+    r.ScaleAboutCenter(MeasureSpacing());
     const Point center = r.Center();
     // Half axes, as distances from the middles of the left and top edges to the centre.
     const float a = std::fabs(center.x - r.left);

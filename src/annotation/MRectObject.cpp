@@ -18,7 +18,7 @@ void CMRectObject::GetHandles(std::vector<Point>& handles) const {
 
 void CMRectObject::UpdateMeasurement() {
     RectF r = GetRect();
-    r.ScaleAboutCenter(GetMeasureSpacing());
+    r.ScaleAboutCenter(MeasureSpacing());
     measure = r.Perimeter();
     area = r.Area();
 }

@@ -15,6 +15,6 @@ struct CMeasureUnit {
     std::wstring area = L"px\u00B2";
 };
 
-// The calibration when there is one; else the image's Pixel Spacing in millimetres; else pixels.
+// From the image's measure scale: the calibration, else Pixel Spacing, else Imager Pixel Spacing, else pixels.
 // A null image measures in pixels.
 CMeasureUnit GetMeasureUnit(CImageObject* image);

@@ -124,6 +124,8 @@ std::vector<CCommandInfo> BuildCatalogue() {
         Command(ID_ROTATE_LEFT, L"Rotate 90 &Left").Icon("rotate-left"),
         Command(ID_ROTATE_RIGHT, L"Rotate 90 &Right").Icon("rotate-right"),
         Command(ID_RESTORE_ORIENTATION, L"Restore &Orientation").Icon("restore-orientation"),
+        Command(ID_RESET_CALIBRATION, L"Reset &Calibration")
+            .Status(L"Measure this image and its series with their own pixel spacing again"),
         // Windowing
         Command(ID_TOOL_WINDOW_LEVEL, L"&Window/Level").Icon("window-level").Check(),
         Command(ID_WINDOW_DEFAULT, L"&Default value").Icon("default-window"),

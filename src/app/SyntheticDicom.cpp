@@ -66,6 +66,7 @@ bool WriteSyntheticImage(const CSyntheticImage& desc, const std::string& path) {
     PutText(ds, DCM_WindowCenter, desc.windowCenter);
     PutText(ds, DCM_WindowWidth, desc.windowWidth);
     PutText(ds, DCM_PixelSpacing, desc.pixelSpacing);
+    PutText(ds, DCM_ImagerPixelSpacing, desc.imagerPixelSpacing);
     PutText(ds, DCM_SliceThickness, desc.sliceThickness);
     PutText(ds, DCM_SliceLocation, desc.sliceLocation);
     PutText(ds, DCM_RescaleIntercept, desc.rescaleIntercept);

@@ -40,6 +40,7 @@ struct CSyntheticImage {
     std::string windowCenter; // as stored, e.g. "40\\400"
     std::string windowWidth;
     std::string pixelSpacing; // e.g. "0.5\\0.25"
+    std::string imagerPixelSpacing;
     std::string sliceThickness;
     std::string sliceLocation;
     std::string rescaleIntercept;

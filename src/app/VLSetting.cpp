@@ -347,21 +347,6 @@ void CVLSetting::SetSaveFolder(const std::wstring& folder) {
     store->WriteString(kLastSaveDir, folder);
 }
 
-bool CVLSetting::SetCalibration(float x, float y) {
-    if (!std::isfinite(x) || !std::isfinite(y))
-        return false;
-    calibrationX = x;
-    calibrationY = y;
-    calibrated = true;
-    return true;
-}
-
-void CVLSetting::ResetCalibration() {
-    calibrated = false;
-    calibrationX = 1.0f;
-    calibrationY = 1.0f;
-}
-
 std::shared_ptr<CVLSetting> GetSettings() {
     static std::shared_ptr<CVLSetting> instance;
     if (!instance) {

@@ -12,9 +12,9 @@ class CVLPath;
 class CWindowLevelPresets;
 struct CPrintOptions;
 
-// All user preferences, and the few values kept only for the session (print options,
-// calibration). Persistent values live in a settings store under fixed keys; the window-level
-// presets live in their own XML file. Booleans are stored as 0 or 1 and read as true only for 1.
+// All user preferences, and the few values kept only for the session (print options). Persistent values live
+// in a settings store under fixed keys; the window-level presets live in their own XML file. Booleans are
+// stored as 0 or 1 and read as true only for 1.
 class CVLSetting {
 public:
     // Without a store the values live in memory until SetStore installs the persistent one.
@@ -96,14 +96,6 @@ public:
 
     // Session values, never stored.
     std::shared_ptr<CPrintOptions> GetPrintOptions() const { return printOptions; }
-    // Sets both millimetre-per-pixel factors and marks the session calibrated; factors that are
-    // not finite numbers are refused (false) and change nothing.
-    bool SetCalibration(float x, float y);
-    float GetCalibrationX() const { return calibrationX; }
-    float GetCalibrationY() const { return calibrationY; }
-    bool IsCalibrated() const { return calibrated; }
-    // Back to the uncalibrated start-up state.
-    void ResetCalibration();
     // Measurement unit (util/LengthFormat.h): always millimetres.
     int GetUnit() const { return unit; }
     // Columns of the series and study overview grids: always 4.
@@ -135,9 +127,6 @@ private:
     CCharFormat overlayFont;
     std::shared_ptr<CPrintOptions> printOptions;
     int unit = 1;
-    bool calibrated = false;
-    float calibrationX = 1.0f;
-    float calibrationY = 1.0f;
     bool showDefaultViewerPrompt = true;
 };
 

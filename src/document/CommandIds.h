@@ -116,6 +116,7 @@ enum CommandId : unsigned {
     ID_ROTATE_LEFT = 32776,
     ID_ROTATE_RIGHT = 32777,
     ID_RESTORE_ORIENTATION = 32778,
+    ID_RESET_CALIBRATION = 40060,
 
     // Windowing
     ID_WINDOW_EDIT = 32800,

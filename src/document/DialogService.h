@@ -49,7 +49,9 @@ public:
     virtual bool ShowTags(CDCMImageObject& image) = 0;
     // The options sheet titled "Option", opened on `page`, with the document attached (may be null).
     virtual bool ShowOptions(int page, CVelmoraDoc* document) = 0;
-    // Calibration: filled with the drawn length in pixels, returns the entered length in millimetres.
+    // Calibration: filled with the drawn line's length in millimetres as the image measures it now
+    // (0 when the image measures in pixels: the field starts empty), returns the entered length in
+    // millimetres, always positive.
     virtual bool AskCalibrationLength(float& distance) = 0;
     // Save file dialog: `path` is the proposed name on entry, the chosen one on return. `replace`
     // picks the title: "Save As" for the document itself, a copy otherwise.

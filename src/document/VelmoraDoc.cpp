@@ -223,8 +223,11 @@ void CVelmoraDoc::StopAnimation() {
     if (CDicomContainer* container = GetContainer())
         container->SetCurrent(currentObject);
     UpdateImageSizeText();
-    SetPlane(0);
     animationRunning = false;
+    if (CDCMImageObject* image = GetCurrentDicomImage())
+        image->SetCurrentFrame(0);
+    // With the image as its parameter, so the browser marks the image on show again.
+    NotifyAll(NOTIFY_IMAGE, currentObject);
 }
 
 bool CVelmoraDoc::AnimationStep(bool reverse) {
@@ -438,14 +441,16 @@ void CVelmoraDoc::UpdatePresetCombo(CCmdUI& update) {
         update.Enable(false);
         return;
     }
-    if (image->IsDefaultWindow()) {
+    // The window on show, read first: a cached one may be stale (a min-max window of a file without
+    // one, a series window), and "Default" only matches a default the file gives.
+    double center = 0;
+    double width = 0;
+    image->GetWindow(center, width);
+    if (image->GetDefaultWidth() > 0 && image->IsDefaultWindow()) {
         update.SetComboSelection(0);
         return;
     }
     auto settings = GetSettings();
-    double center = 0;
-    double width = 0;
-    image->GetWindow(center, width);
     const int found = settings ? settings->GetPresets().FindPreset(center, width) : -1;
     // Items 0 and 1 are "Default" and "Auto"; preset n follows at 2 + n.
     update.SetComboSelection(found < 0 ? CCmdUI::kComboNone : 2 + found);
@@ -538,6 +543,7 @@ void CVelmoraDoc::BuildCommandTable() {
     AddCommand(ID_MORPH_EDGE, &CVelmoraDoc::OnMorphEdge, NEEDS_IMAGE);
     // Image
     AddCommand(ID_IMAGE_SIZE, &CVelmoraDoc::OnImageSize, NEEDS_IMAGE);
+    AddCommand(ID_RESET_CALIBRATION, &CVelmoraDoc::OnResetCalibration, &CVelmoraDoc::UpdateResetCalibration);
     AddCommand(ID_DICOM_TAGS, &CVelmoraDoc::OnDicomTags, NEEDS_DICOM);
     // Navigation
     AddCommand(ID_PREVIOUS_PLANE, &CVelmoraDoc::OnPreviousPlane, &CVelmoraDoc::UpdatePreviousPlane);
@@ -661,12 +667,27 @@ void CVelmoraDoc::OnImageSize() {
         return;
     int width = static_cast<int>(image->GetWidth());
     int height = static_cast<int>(image->GetHeight());
-    if (!GetDialogService().AskImageSize(width, height) || width < 0 || height < 0)
+    // An empty picture is refused: it would measure and show nothing.
+    if (!GetDialogService().AskImageSize(width, height) || width <= 0 || height <= 0)
         return;
     image->Resize(static_cast<unsigned>(width), static_cast<unsigned>(height));
     NotifyAll(NOTIFY_IMAGE);
     SetModifiedFlag(true);
     UpdateImageSizeText();
+}
+
+void CVelmoraDoc::OnResetCalibration() {
+    CImageObject* image = GetCurrentImage();
+    if (!image || !image->IsCalibrated())
+        return;
+    image->ResetCalibration();
+    RefreshCalibration(); // the series' other images that shared it
+    NotifyAll(NOTIFY_IMAGE);
+}
+
+void CVelmoraDoc::UpdateResetCalibration(CCmdUI& update) {
+    const CImageObject* image = GetCurrentImage();
+    update.Enable(image && image->IsCalibrated());
 }
 
 void CVelmoraDoc::OnDicomTags() {

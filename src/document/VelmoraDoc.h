@@ -151,6 +151,8 @@ private:
     void OnClosing();
     void OnMorphEdge();
     void OnImageSize();
+    void OnResetCalibration();
+    void UpdateResetCalibration(CCmdUI& update);
     void OnDicomTags();
     void OnPreviousPlane();
     void UpdatePreviousPlane(CCmdUI& update);

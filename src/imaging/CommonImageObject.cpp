@@ -21,6 +21,8 @@ bool CCommonImageObject::Flip(bool horizontal) {
         return false;
     *bitmap = bitmap->Mirror(horizontal);
     lastCallOk = bitmap->IsOk();
+    if (lastCallOk)
+        ApplyGeometryStep(FlipStep(horizontal, bounds.Width(), bounds.Height()));
     return lastCallOk;
 }
 
@@ -29,8 +31,11 @@ bool CCommonImageObject::Rotate90(bool left) {
         return false;
     *bitmap = bitmap->Rotate90(!left);
     lastCallOk = bitmap->IsOk();
-    if (lastCallOk) // the picture is drawn into the bounds, so they turn with it
+    if (lastCallOk) { // the picture is drawn into the bounds, so they turn with it
+        const Matrix3x3 step = TurnStep(left, bounds.Width(), bounds.Height());
         SetBounds(0, 0, bounds.Height(), bounds.Width());
+        ApplyGeometryStep(step);
+    }
     return lastCallOk;
 }
 
@@ -56,6 +61,10 @@ bool CCommonImageObject::Load(const std::wstring& path) {
         loaded->SetMask(false);
     }
     SetBounds(0, 0, static_cast<float>(loaded->GetWidth()), static_cast<float>(loaded->GetHeight()));
+    sourceKey = SourcePixelKey{};
+    sourceKey.columns = static_cast<unsigned>(loaded->GetWidth());
+    sourceKey.rows = static_cast<unsigned>(loaded->GetHeight());
+    sourceToImage = Matrix3x3::Identity();
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <locale>
+#include <sstream>
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -149,6 +151,26 @@ std::vector<CModalityPixels::Plane> FramePlanes(const DicomImage& image, unsigne
     return planes;
 }
 
+// A spacing attribute when it holds two positive finite numbers; anything else measures nothing.
+std::optional<PixelSize> ReadSpacing(DcmItem& dataset, const DcmTagKey& tag) {
+    Float64 row = 0;
+    Float64 column = 0;
+    if (dataset.findAndGetFloat64(tag, row, 0).bad() || dataset.findAndGetFloat64(tag, column, 1).bad())
+        return std::nullopt;
+    const PixelSize size{static_cast<float>(row), static_cast<float>(column)};
+    if (!std::isfinite(size.row) || !std::isfinite(size.column) || !(size.row > 0) || !(size.column > 0))
+        return std::nullopt;
+    return size;
+}
+
+void WriteSpacing(DcmItem& dataset, const DcmTagKey& tag, const PixelSize& size) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text.precision(7); // what a float holds; a decimal string holds at most 16 characters
+    text << size.row << '\\' << size.column;
+    dataset.putAndInsertString(tag, text.str().c_str());
+}
+
 } // namespace
 
 CDCMImageObject::CDCMImageObject(const std::wstring& path) : CImageObject(KIND_DICOM_IMAGE, path) {}
@@ -200,6 +222,11 @@ bool CDCMImageObject::Load(const std::wstring& path) {
     if (!IsValid())
         return false;
     SetBounds(0, 0, static_cast<float>(dicomImage->getWidth()), static_cast<float>(dicomImage->getHeight()));
+    turned = false;
+    filePixelSpacing = ReadSpacing(*fileFormat->getDataset(), DCM_PixelSpacing);
+    fileImagerSpacing = ReadSpacing(*fileFormat->getDataset(), DCM_ImagerPixelSpacing);
+    sourceKey = ReadSourcePixelKey();
+    sourceToImage = Matrix3x3::Identity();
 
     DcmDataset* dataset = fileFormat->getDataset();
     Float64 value = 0;
@@ -280,17 +307,20 @@ bool CDCMImageObject::Flip(bool horizontal) {
         return false;
     geometry.push_back({horizontal ? GeometryStep::FlipHorizontal : GeometryStep::FlipVertical});
     PixelsChanged();
+    ApplyGeometryStep(FlipStep(horizontal, bounds.Width(), bounds.Height()));
     return true;
 }
 
 bool CDCMImageObject::Rotate90(bool left) {
     if (!IsValid() || dicomImage->rotateImage(left ? -90 : 90) != 1)
         return false;
+    const Matrix3x3 step = TurnStep(left, bounds.Width(), bounds.Height());
     // The picture is drawn into the bounds, so they turn with it (keeping any resize's scale).
     SetBounds(0, 0, bounds.Height(), bounds.Width());
     turned = !turned;
     geometry.push_back({left ? GeometryStep::TurnLeft : GeometryStep::TurnRight});
     PixelsChanged();
+    ApplyGeometryStep(step);
     return true;
 }
 
@@ -317,16 +347,20 @@ bool CDCMImageObject::RestoreOrientation() {
     }
     dicomImage = restored;
     dicomImage->setWindow(windowCenter, windowWidth);
-    if (turned) // the bounds turn back with the picture
-        SetBounds(0, 0, bounds.Height(), bounds.Width());
+    // The bounds are those of the stored pixels again, as a resize is undone too.
+    SetBounds(0, 0, static_cast<float>(dicomImage->getWidth()), static_cast<float>(dicomImage->getHeight()));
     turned = false;
     geometry.clear();
     PixelsChanged();
+    ResetGeometry();
     return true;
 }
 
 void CDCMImageObject::Resize(unsigned width, unsigned height) {
-    if (dicomImage && width > 0 && height > 0) {
+    // An empty picture measures and shows nothing.
+    if (width == 0 || height == 0)
+        return;
+    if (dicomImage) {
         std::shared_ptr<DicomImage> scaled(dicomImage->createScaledImage(
             static_cast<unsigned long>(width), static_cast<unsigned long>(height), 1, 0));
         if (scaled && scaled->getStatus() == EIS_Normal) {
@@ -335,7 +369,10 @@ void CDCMImageObject::Resize(unsigned width, unsigned height) {
         }
     }
     PixelsChanged();
+    const Matrix3x3 step =
+        ResizeStep(bounds.Width(), bounds.Height(), static_cast<float>(width), static_cast<float>(height));
     SetBounds(0, 0, static_cast<float>(width), static_cast<float>(height));
+    ApplyGeometryStep(step);
 }
 
 float CDCMImageObject::GetWidth() {
@@ -410,6 +447,7 @@ bool CDCMImageObject::Save(const std::wstring& path) {
     if (!dicomImage->writeImageToDataset(*dataset, 0, 2) ||
         !dicomImage->writeFrameToDataset(*dataset, 0, 0, 0))
         return false;
+    WriteDisplayedSpacing(*dataset);
     DJ_RPLossless parameters(1, 0);
     if (dataset->chooseRepresentation(target, &parameters).bad() || !dataset->canWriteXfer(target))
         return false;
@@ -510,20 +548,45 @@ std::shared_ptr<CModalityPixels> CDCMImageObject::ReadStoredPixels() {
                                              bounds.Width(), bounds.Height());
 }
 
-std::pair<float, float> CDCMImageObject::GetPixelSpacing() {
-    DcmDataset* dataset = GetDataset();
-    DcmElement* element = nullptr;
-    if (!dataset || dataset->findAndGetElement(DCM_PixelSpacing, element).bad() || !element ||
-        element->getVM() == 0)
-        return {1.0f, 1.0f};
-    auto read = [element](unsigned long index) {
-        OFString text;
-        if (element->getOFString(text, index, OFTrue).bad() || text.empty())
-            return 1.0f;
-        std::wstring wide = Utf8ToWide(text.c_str());
-        return static_cast<float>(std::wcstod(wide.c_str(), nullptr));
-    };
-    return {read(0), read(1)};
+SourcePixelKey CDCMImageObject::ReadSourcePixelKey() const {
+    SourcePixelKey key;
+    if (dicomImage) {
+        key.columns = static_cast<unsigned>(dicomImage->getWidth());
+        key.rows = static_cast<unsigned>(dicomImage->getHeight());
+    }
+    if (filePixelSpacing) {
+        key.basis = LengthBasis::Millimetres;
+        key.spacing = *filePixelSpacing;
+    } else if (fileImagerSpacing) {
+        key.basis = LengthBasis::Detector;
+        key.spacing = *fileImagerSpacing;
+    }
+    return key;
+}
+
+void CDCMImageObject::WriteDisplayedSpacing(DcmItem& dataset) const {
+    // The toolkit's image writer adds a Pixel Spacing of its own when the file had only Imager
+    // Pixel Spacing; a spacing at the detector is no spacing in the patient, so it goes again.
+    if (filePixelSpacing)
+        WriteSpacing(dataset, DCM_PixelSpacing, DisplayedPixelSize(*filePixelSpacing));
+    else
+        delete dataset.remove(DCM_PixelSpacing);
+    if (fileImagerSpacing)
+        WriteSpacing(dataset, DCM_ImagerPixelSpacing, DisplayedPixelSize(*fileImagerSpacing));
+}
+
+std::optional<PixelSize> CDCMImageObject::FindCalibration() const {
+    if (!series)
+        return CImageObject::FindCalibration();
+    return series->FindCalibration(sourceKey);
+}
+
+void CDCMImageObject::StoreCalibration(const std::optional<PixelSize>& calibration) {
+    if (!series) {
+        CImageObject::StoreCalibration(calibration);
+        return;
+    }
+    series->SetCalibration(sourceKey, calibration);
 }
 
 bool CDCMImageObject::SeriesWindow(double& center, double& width) const {
@@ -617,12 +680,17 @@ void CDCMImageObject::Morphology(int kind, int iterations) {
 // RGB without a modality transformation, shown under the full window. Keeping the old Pixel
 // Representation, photometric interpretation or rescaling would show a different picture.
 void CDCMImageObject::WriteFilterResult(const cv::Mat& result) {
-    turned = false; // the data set now holds the picture as shown
     geometry.clear();
     PixelsChanged();
     DcmDataset* dataset = GetDataset();
     if (!dataset || result.empty())
         return;
+    turned = false; // the data set now holds the picture as shown, with its spacing
+    WriteDisplayedSpacing(*dataset);
+    if (filePixelSpacing)
+        filePixelSpacing = DisplayedPixelSize(*filePixelSpacing);
+    if (fileImagerSpacing)
+        fileImagerSpacing = DisplayedPixelSize(*fileImagerSpacing);
     const cv::Mat pixels = result.isContinuous() ? result : result.clone();
     const bool colour = pixels.channels() == 3;
     dicomImage.reset(); // it may refer to the pixel data that is replaced
@@ -667,4 +735,8 @@ void CDCMImageObject::WriteFilterResult(const cv::Mat& result) {
     windowWidth = defaultWidth = kFullWidth;
     if (IsValid())
         dicomImage->setWindow(windowCenter, windowWidth);
+    SourcePixelKey key = ReadSourcePixelKey();
+    key.columns = static_cast<unsigned>(pixels.cols);
+    key.rows = static_cast<unsigned>(pixels.rows);
+    AdoptDisplayedPixels(key);
 }

@@ -9,6 +9,7 @@
 
 class CModalityPixels;
 class DcmDataset;
+class DcmItem;
 class DcmFileFormat;
 class DicomImage;
 class CDicomSeries;
@@ -44,10 +45,13 @@ public:
     void Morphology(int kind, int iterations) override;
     // The first frame's 8-bit display values: window, polarity, flips, turns and size applied.
     std::unique_ptr<cv::Mat> CreateFilterSource() override;
-    std::pair<float, float> GetPixelSpacing() override;
     std::shared_ptr<const CModalityPixels> GetModalityPixels() override;
     float GetWidth() override;
     float GetHeight() override;
+
+    // Writes the spacing of the picture as displayed now into `dataset`: Pixel Spacing and Imager
+    // Pixel Spacing, each only when the file had it, scaled and turned as the picture is.
+    void WriteDisplayedSpacing(DcmItem& dataset) const;
 
     // Reads the data set only, for sorting files; refuses a DICOMDIR.
     bool LoadDataset();
@@ -77,8 +81,15 @@ public:
     double GetDefaultCenter() const { return defaultCenter; }
     double GetDefaultWidth() const { return defaultWidth; }
 
+protected:
+    // Shared with the series' other images of the same stored pixel size, when there is a series.
+    std::optional<PixelSize> FindCalibration() const override;
+    void StoreCalibration(const std::optional<PixelSize>& calibration) override;
+
 private:
     bool ReadFile(const std::wstring& path);
+    // The stored pixels' key from the data set and the rendered size.
+    SourcePixelKey ReadSourcePixelKey() const;
     bool IsEncapsulated() const;
     std::shared_ptr<DicomImage> Render(unsigned long flags) const;
     // The window the series remembers for its images, if any.
@@ -120,4 +131,7 @@ private:
     std::vector<GeometryStep> geometry;
     std::shared_ptr<const CModalityPixels> modalityPixels;
     int modalityPixelsFrame = -1;
+    // The spacings the file gave, in Pixel Spacing order, for writing them back transformed.
+    std::optional<PixelSize> filePixelSpacing;
+    std::optional<PixelSize> fileImagerSpacing;
 };

@@ -7,13 +7,12 @@
 #include "util/LengthFormat.h"
 #include "view/CoordsMapping.h"
 
-std::wstring CGraphicsImpl::ShapeLabel(float perimeter, float area, int unit) {
-    // The area goes through the length formatter as well, and so carries the length unit.
-    return L"Perim.:" + FormatLength(perimeter, unit) + L"\nArea:" + FormatLength(area, unit);
+std::wstring CGraphicsImpl::ShapeLabel(float perimeter, float area, int unit, LengthBasis basis) {
+    return L"Perim.:" + FormatLength(perimeter, unit, basis) + L"\nArea:" + FormatArea(area, unit, basis);
 }
 
-std::wstring CGraphicsImpl::LengthLabel(float length, int unit) {
-    return FormatLength(length, unit);
+std::wstring CGraphicsImpl::LengthLabel(float length, int unit, LengthBasis basis) {
+    return FormatLength(length, unit, basis);
 }
 
 std::wstring CGraphicsImpl::AngleLabel(float degrees) {

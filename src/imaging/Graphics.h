@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/BaseObject.h"
+#include "util/LengthFormat.h"
 #include "view/Point.h"
 #include "view/RectF.h"
 
@@ -42,10 +43,10 @@ public:
     virtual void SetCoordsMapping(ICoordsMapping* value) { mapping = value; }
     ICoordsMapping* GetCoordsMapping() const { return mapping; }
 
-    // Label texts: "Perim.:<length>\nArea:<length>", "<length>" and "<degrees>°", lengths in the
-    // unit of util/LengthFormat.h with two decimals.
-    static std::wstring ShapeLabel(float perimeter, float area, int unit);
-    static std::wstring LengthLabel(float length, int unit);
+    // Label texts: "Perim.:<length>\nArea:<area>", "<length>" and "<degrees>°", lengths and areas
+    // in the unit and on the basis of util/LengthFormat.h with two decimals.
+    static std::wstring ShapeLabel(float perimeter, float area, int unit, LengthBasis basis);
+    static std::wstring LengthLabel(float length, int unit, LengthBasis basis);
     static std::wstring AngleLabel(float degrees);
 
 protected:

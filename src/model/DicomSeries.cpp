@@ -54,3 +54,25 @@ void CDicomSeries::SetWindow(double center, double width) {
     windowCenter = center;
     windowWidth = width;
 }
+
+std::optional<PixelSize> CDicomSeries::FindCalibration(const SourcePixelKey& key) const {
+    for (const auto& entry : calibrations) {
+        if (entry.first == key)
+            return entry.second;
+    }
+    return std::nullopt;
+}
+
+void CDicomSeries::SetCalibration(const SourcePixelKey& key, const std::optional<PixelSize>& calibration) {
+    for (auto entry = calibrations.begin(); entry != calibrations.end(); ++entry) {
+        if (entry->first == key) {
+            if (calibration)
+                entry->second = *calibration;
+            else
+                calibrations.erase(entry);
+            return;
+        }
+    }
+    if (calibration)
+        calibrations.emplace_back(key, *calibration);
+}

@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "imaging/DCMImageObject.h"
 #include "model/BaseObject.h"
@@ -48,6 +51,11 @@ public:
     }
     void SetWindow(double center, double width);
 
+    // The calibration its images with stored pixels of `key` measure with, if any: millimetres
+    // per stored pixel. Setting none removes it.
+    std::optional<PixelSize> FindCalibration(const SourcePixelKey& key) const;
+    void SetCalibration(const SourcePixelKey& key, const std::optional<PixelSize>& calibration);
+
 private:
     std::wstring seriesDescription;
     std::wstring seriesTime;
@@ -57,4 +65,5 @@ private:
     bool hasWindow = false;
     double windowCenter = 0;
     double windowWidth = 0;
+    std::vector<std::pair<SourcePixelKey, PixelSize>> calibrations;
 };

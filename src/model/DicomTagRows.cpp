@@ -4,8 +4,12 @@
 #include <dcmtk/dcmdata/dcdict.h>
 #include <dcmtk/dcmdata/dcelem.h>
 #include <dcmtk/dcmdata/dcitem.h>
+#include <dcmtk/dcmdata/dcsequen.h>
 #include <dcmtk/dcmdata/dcstack.h>
 #include <dcmtk/dcmdata/dcvr.h>
+
+#include <cwctype>
+#include <unordered_map>
 
 #include "model/CharacterSet.h"
 
@@ -40,7 +44,43 @@ std::wstring DictionaryName(const DcmTag& tag) {
     return name;
 }
 
+// Nesting of the object on top of the stack: two levels for every sequence around it, one less for an
+// item itself; the sequence holding it, and its place there, for an item.
+int DepthOf(DcmStack& stack, DcmSequenceOfItems*& parent) {
+    int sequences = 0;
+    parent = nullptr;
+    for (unsigned long i = 1; i < stack.card(); ++i) {
+        DcmObject* ancestor = stack.elem(i);
+        if (ancestor && ancestor->ident() == EVR_SQ) {
+            if (!parent)
+                parent = static_cast<DcmSequenceOfItems*>(ancestor);
+            ++sequences;
+        }
+    }
+    const bool item = stack.top() && stack.top()->ident() == EVR_item;
+    return 2 * sequences - (item && sequences > 0 ? 1 : 0);
+}
+
+std::wstring Lower(const std::wstring& text) {
+    std::wstring lower = text;
+    for (wchar_t& c : lower)
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    return lower;
+}
+
 } // namespace
+
+bool CDicomTagRows::Matches(const Row& row, const std::wstring& text) {
+    if (text.empty())
+        return true;
+    if (row.groupRow)
+        return false;
+    const std::wstring wanted = Lower(text);
+    for (const std::wstring* field : {&row.tag, &row.description, &row.value})
+        if (Lower(*field).find(wanted) != std::wstring::npos)
+            return true;
+    return false;
+}
 
 std::vector<CDicomTagRows::Row> CDicomTagRows::Build(DcmItem* dataset) {
     std::vector<Row> rows;
@@ -50,6 +90,8 @@ std::vector<CDicomTagRows::Row> CDicomTagRows::Build(DcmItem* dataset) {
     const int codePage = GetItemCodePage(dataset);
 
     uint16_t previousGroup = 0;
+    // Items are met in order, so each sequence's count so far numbers the next one.
+    std::unordered_map<const DcmSequenceOfItems*, unsigned long> itemsSeen;
     DcmStack stack;
     while (dataset->nextObject(stack, OFTrue).good()) {
         DcmObject* object = stack.top();
@@ -58,7 +100,9 @@ std::vector<CDicomTagRows::Row> CDicomTagRows::Build(DcmItem* dataset) {
         if (IsUnknownVR(vr))
             continue;
         const uint16_t group = tag.getGroup();
-        if (group != previousGroup) {
+        DcmSequenceOfItems* parent = nullptr;
+        const int depth = DepthOf(stack, parent);
+        if (depth == 0 && group != previousGroup) {
             Row groupRow;
             groupRow.groupRow = true;
             groupRow.group = group;
@@ -74,7 +118,11 @@ std::vector<CDicomTagRows::Row> CDicomTagRows::Build(DcmItem* dataset) {
         AppendHex4(row.tag, group);
         row.tag.push_back(L'-');
         AppendHex4(row.tag, row.element);
-        row.description = DictionaryName(tag);
+        row.depth = depth;
+        if (object->ident() == EVR_item)
+            row.description = L"Item " + std::to_wstring(++itemsSeen[parent]);
+        else
+            row.description = DictionaryName(tag);
         row.vr = Widen(DcmVR(vr).getVRName());
         if (object->isLeaf() && vr != EVR_OB && vr != EVR_OW)
             row.value = GetElementText(static_cast<DcmElement*>(object), codePage);

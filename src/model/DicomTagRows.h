@@ -7,7 +7,9 @@
 class DcmItem;
 
 // The rows of the DICOM tags listing: every element of a data set, depth first into sequences and their
-// items, with a "Group" row before the first element of each run of one group.
+// items, with a "Group" row before the first element of each run of one group among the data set's own
+// elements. A sequence's items are rows "Item 1", "Item 2", ... one level deeper than the sequence,
+// their elements one level deeper again.
 class CDicomTagRows {
 public:
     struct Row {
@@ -18,9 +20,13 @@ public:
         std::wstring description; // the dictionary name, "Unknown Tag & Data", or "Group"
         std::wstring vr;          // the toolkit's name of the value representation; empty on a group row
         std::wstring value;       // all values joined by '\'; empty for OB, OW, sequences and items
+        int depth = 0;            // 0 for the data set's own elements
     };
 
     // Elements of unknown or UN value representation are left out. Null gives no rows. National text is
     // converted with the character set of `dataset` itself, also inside sequences.
     static std::vector<Row> Build(DcmItem* dataset);
+    // Whether the row's tag, description or value contains `text`, ignoring case; an empty text
+    // matches every row, a group row only then.
+    static bool Matches(const Row& row, const std::wstring& text);
 };

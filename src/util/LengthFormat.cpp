@@ -3,38 +3,75 @@
 #include <locale>
 #include <sstream>
 
-static double ConvertLength(double millimeters, int unit) {
+namespace {
+
+constexpr double millimetresPerInch = 25.4;
+
+double UnitLength(int unit) {
     switch (unit) {
     case UNIT_CENTIMETER:
-        return millimeters / 10;
+        return 10;
     case UNIT_INCH:
-        return millimeters / 10 * 0.3937008;
+        return millimetresPerInch;
     default:
-        return millimeters;
+        return 1;
     }
 }
 
-static const wchar_t* UnitName(int unit) {
-    switch (unit) {
-    case UNIT_CENTIMETER:
-        return L" cm";
-    case UNIT_INCH:
-        return L" inch";
-    default:
-        return L" mm";
-    }
-}
-
-std::wstring FormatLengthNumber(double millimeters, int unit) {
+std::wstring Fixed(double value) {
     // Always a decimal point, whatever locale the application runs under.
     std::wostringstream text;
     text.imbue(std::locale::classic());
     text.setf(std::ios::fixed);
     text.precision(2);
-    text << ConvertLength(millimeters, unit);
+    text << value;
     return text.str();
 }
 
-std::wstring FormatLength(double millimeters, int unit) {
-    return FormatLengthNumber(millimeters, unit) + UnitName(unit);
+std::wstring Qualifier(LengthBasis basis) {
+    switch (basis) {
+    case LengthBasis::Detector:
+        return L" (detector)";
+    case LengthBasis::Calibrated:
+        return L" (calibrated)";
+    default:
+        return L"";
+    }
+}
+
+std::wstring BaseUnitName(int unit, LengthBasis basis) {
+    if (basis == LengthBasis::Pixels)
+        return L"px";
+    switch (unit) {
+    case UNIT_CENTIMETER:
+        return L"cm";
+    case UNIT_INCH:
+        return L"inch";
+    default:
+        return L"mm";
+    }
+}
+
+} // namespace
+
+std::wstring FormatLengthNumber(double millimeters, int unit) {
+    return Fixed(millimeters / UnitLength(unit));
+}
+
+std::wstring LengthUnitName(int unit, LengthBasis basis) {
+    return BaseUnitName(unit, basis) + Qualifier(basis);
+}
+
+std::wstring AreaUnitName(int unit, LengthBasis basis) {
+    return BaseUnitName(unit, basis) + L"\u00B2" + Qualifier(basis);
+}
+
+std::wstring FormatLength(double value, int unit, LengthBasis basis) {
+    const double shown = basis == LengthBasis::Pixels ? value : value / UnitLength(unit);
+    return Fixed(shown) + L" " + LengthUnitName(unit, basis);
+}
+
+std::wstring FormatArea(double value, int unit, LengthBasis basis) {
+    const double side = basis == LengthBasis::Pixels ? 1 : UnitLength(unit);
+    return Fixed(value / (side * side)) + L" " + AreaUnitName(unit, basis);
 }

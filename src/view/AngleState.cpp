@@ -80,6 +80,18 @@ int CAngleState::OnRButtonUp(CTool& tool, unsigned flags, const Point& point) {
     return result;
 }
 
+int CAngleState::OnKeyDown(CTool& tool, unsigned key, unsigned repeat, unsigned flags) {
+    if (key != KEY_ESCAPE || owner != &tool || placed == 0)
+        return CToolState::OnKeyDown(tool, key, repeat, flags);
+    // The angle was not added to the image yet.
+    Drop();
+    tool.SetStep(0);
+    tool.ReleaseCapture();
+    tool.SelectMode(CSelectState::GetInstance(), TOOL_SELECT);
+    tool.Invalidate();
+    return 0;
+}
+
 void CAngleState::Draw(CTool& tool, std::shared_ptr<CGraphics> graphics) {
     if (held && owner == &tool)
         held->Draw(graphics);

@@ -19,6 +19,8 @@ public:
     void OnLButtonUp(CTool& tool, unsigned flags, const Point& point) override;
     int OnRButtonUp(CTool& tool, unsigned flags, const Point& point) override;
     void OnMouseMove(CTool& tool, unsigned flags, const Point& point) override;
+    // Escape after a placed point abandons the angle and returns to the select tool.
+    int OnKeyDown(CTool& tool, unsigned key, unsigned repeat, unsigned flags) override;
     void Draw(CTool& tool, std::shared_ptr<CGraphics> graphics) override;
 
     const std::shared_ptr<CMAngleObject>& GetHeld() const { return held; }

@@ -1,10 +1,12 @@
 #include "view/CalibrateState.h"
 
+#include <cmath>
+
 #include "annotation/AnnotationObject.h"
 #include "annotation/Calibration.h"
-#include "app/VLSetting.h"
 #include "document/DialogService.h"
 #include "document/VelmoraDoc.h"
+#include "imaging/ImageObject.h"
 #include "view/SelectState.h"
 #include "view/Tool.h"
 
@@ -32,15 +34,18 @@ void CCalibrateState::OnLButtonUp(CTool& tool, unsigned, const Point&) {
     // The length as measured at the last movement of the drag, in image pixels.
     const bool own = HeldBy(tool);
     const float length = own ? held->GetMeasure() : 0;
-    if (own && CanCalibrate(length)) {
-        float distance = length;
-        if (GetDialogService().AskCalibrationLength(distance)) {
-            std::shared_ptr<CVLSetting> settings = GetSettings();
-            if (settings && ApplyCalibration(*settings, length, distance)) {
-                if (CVelmoraDoc* document = tool.GetDocument())
-                    document->RefreshCalibration();
-            }
-        }
+    CVelmoraDoc* document = tool.GetDocument();
+    CImageObject* image = document ? document->GetCurrentImage() : nullptr;
+    if (own && image && CanCalibrate(length)) {
+        // The dialog starts from the line's length as the image measures it now, when that is a
+        // length in millimetres; a length in pixels is no starting value for one.
+        const MeasureScale scale = image->GetMeasureScale();
+        const RectF line = held->GetRect();
+        float distance = 0;
+        if (scale.basis != LengthBasis::Pixels)
+            distance = std::hypot((line.right - line.left) * scale.x, (line.bottom - line.top) * scale.y);
+        if (GetDialogService().AskCalibrationLength(distance) && ApplyCalibration(*image, length, distance))
+            document->RefreshCalibration();
     }
     // The line is never kept.
     Drop();

@@ -2,6 +2,7 @@
 
 #include "annotation/AnnotationObject.h"
 #include "document/VelmoraDoc.h"
+#include "imaging/ImageObject.h"
 #include "view/SelectState.h"
 #include "view/Selection.h"
 #include "view/Tool.h"
@@ -39,4 +40,12 @@ void CCreateState::OnLButtonUp(CTool& tool, unsigned, const Point&) {
     }
     Drop();
     tool.SelectMode(CSelectState::GetInstance(), TOOL_SELECT);
+}
+
+void CCreateState::Abandon(CTool& tool) {
+    CImageObject* image = held ? held->GetImage() : nullptr;
+    if (!image || !image->RemoveAnnotation(held))
+        return;
+    if (CVelmoraDoc* document = tool.GetDocument())
+        document->NotifyAll(NOTIFY_ANNOTATIONS);
 }

@@ -11,6 +11,10 @@ public:
     void OnLButtonDown(CTool& tool, unsigned flags, const Point& point) override;
     void OnLButtonUp(CTool& tool, unsigned flags, const Point& point) override;
 
+protected:
+    // The shape was added to the image at the press: it goes again.
+    void Abandon(CTool& tool) override;
+
 private:
     CCreateState() = default;
 };

@@ -25,16 +25,23 @@ COverlayText::COverlayText(CDCMImageObject& image, float zoom) : present(true) {
     double center = 0, width = 0;
     image.GetWindow(center, width);
 
+    // A date or time the file does not give stays empty rather than reading as a real one.
+    auto date = [](const std::wstring& text) { return text.empty() ? text : CVLDate(text).Format(L"-"); };
+    auto time = [](const std::wstring& text) { return text.empty() ? text : CVLTime(text).Format(L":"); };
     topLeft = patient.GetPatientName() + L" [" + patient.GetPatientSex() + L"]\n" + patient.GetPatientId() +
-              L"\n" + CVLDate(patient.GetBirthDate()).Format(L"-") + L"\n" + device.GetModality();
+              L"\n" + date(patient.GetBirthDate()) + L"\n" + device.GetModality();
     topRight = device.GetInstitutionName() + L"\n" + device.GetManufacturerModelName() + L"\n" +
-               device.GetReferringPhysicianName() + L"\n" + CVLDate(series.GetSeriesDate()).Format(L"-") +
-               L" " + CVLTime(series.GetSeriesTime()).Format(L":") + L"\n";
+               device.GetReferringPhysicianName() + L"\n" + date(series.GetSeriesDate());
+    const std::wstring seriesTime = time(series.GetSeriesTime());
+    topRight += (topRight.back() != L'\n' && !seriesTime.empty() ? L" " : L"") + seriesTime + L"\n";
     bottomLeft = series.GetSeriesDescription() + L"\nST " + FormatNumber(image.GetSliceThickness()) +
                  L"\nRT " + FormatNumber(image.GetRepetitionTime()) + L"\nET " +
                  FormatNumber(image.GetEchoTime());
     bottomRight = L"L: " + FormatNumber(center) + L"\nW: " + FormatNumber(width) + L"\nZoom: " +
                   FormatZoom(zoom) + L"%";
+    // Lengths on this image come from a calibration, not from the file.
+    if (image.IsCalibrated())
+        bottomRight += L"\nCalibrated";
 }
 
 COverlayText COverlayText::Of(CBaseObject* object, float zoom) {

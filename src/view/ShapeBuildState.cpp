@@ -1,6 +1,7 @@
 #include "view/ShapeBuildState.h"
 
 #include "annotation/AnnotationObject.h"
+#include "view/SelectState.h"
 #include "view/Tool.h"
 
 void CShapeBuildState::Leave(CTool& tool, CToolState*) {
@@ -17,6 +18,20 @@ void CShapeBuildState::OnMouseMove(CTool& tool, unsigned, const Point& point) {
     held->UpdateMeasurement();
     tool.Invalidate();
 }
+
+int CShapeBuildState::OnKeyDown(CTool& tool, unsigned key, unsigned repeat, unsigned flags) {
+    if (key != KEY_ESCAPE || tool.GetStep() != 1 || !HeldBy(tool))
+        return CToolState::OnKeyDown(tool, key, repeat, flags);
+    Abandon(tool);
+    Drop();
+    tool.SetStep(0);
+    tool.ReleaseCapture();
+    tool.SelectMode(CSelectState::GetInstance(), TOOL_SELECT);
+    tool.Invalidate();
+    return 0;
+}
+
+void CShapeBuildState::Abandon(CTool&) {}
 
 void CShapeBuildState::Draw(CTool& tool, std::shared_ptr<CGraphics> graphics) {
     if (HeldBy(tool))

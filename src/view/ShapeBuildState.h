@@ -13,6 +13,8 @@ public:
     // Drops a shape still under construction by this tool.
     void Leave(CTool& tool, CToolState* next) override;
     void OnMouseMove(CTool& tool, unsigned flags, const Point& point) override;
+    // Escape during the drag abandons the shape and returns to the select tool.
+    int OnKeyDown(CTool& tool, unsigned key, unsigned repeat, unsigned flags) override;
     void Draw(CTool& tool, std::shared_ptr<CGraphics> graphics) override;
 
     const std::shared_ptr<CAnnotationObject>& GetHeld() const { return held; }
@@ -20,6 +22,8 @@ public:
 protected:
     // Forgets the shape under construction.
     void Drop();
+    // Takes back what the press did with the held shape; nothing by default.
+    virtual void Abandon(CTool& tool);
     bool HeldBy(const CTool& tool) const { return held && owner == &tool; }
 
     std::shared_ptr<CAnnotationObject> held;

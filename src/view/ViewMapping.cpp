@@ -1,6 +1,7 @@
 #include "view/ViewMapping.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -83,6 +84,8 @@ void CViewMapping::UpdateMapping() {
     if (!(z > 0))
         return;
     imageBounds = bounds;
+    // The fit zoom follows the picture's and the window's size; the indicators follow it.
+    const bool zoomChanged = zoom != z;
     zoom = z;
     const float width = imageBounds.Width();
     const float height = imageBounds.Height();
@@ -98,6 +101,8 @@ void CViewMapping::UpdateMapping() {
         oy = (ch - scrollY - height * z) * 0.5f;
     imageToWindow = a * Matrix3x3::Translation(ox, oy);
     windowToImage = imageToWindow.Inverse();
+    if (zoomChanged)
+        UpdateZoomIndicator();
 }
 
 void CViewMapping::UpdateScrollBars() {
@@ -262,7 +267,11 @@ void CViewMapping::SetZoomFromSlider(int position) {
 }
 
 int CViewMapping::ZoomPercent(float zoom) {
-    return static_cast<int>(zoom * 100);
+    // Rounded, so 0.53 reads 53 although 0.53f * 100 lies just below it; held inside int.
+    const double percent = std::round(static_cast<double>(zoom) * 100);
+    if (!(percent > INT_MIN && percent < INT_MAX))
+        return percent > 0 ? INT_MAX : 0;
+    return static_cast<int>(percent);
 }
 
 std::wstring CViewMapping::ZoomPaneText(float zoom) {

@@ -76,7 +76,7 @@ public:
     void WheelZoom(int delta);
     // The status-bar slider (0 to 400) sets the zoom in hundredths.
     void SetZoomFromSlider(int position);
-    // The slider position and pane number for a zoom: zoom x 100 truncated.
+    // The slider position and pane number for a zoom: zoom x 100 rounded.
     static int ZoomPercent(float zoom);
     // The text of the status-bar zoom pane, "156%".
     static std::wstring ZoomPaneText(float zoom);

@@ -13,7 +13,6 @@
 #include "annotation/MDistanceObject.h"
 #include "annotation/MEllipseObject.h"
 #include "annotation/MRectObject.h"
-#include "app/VLSetting.h"
 #include "imaging/DCMImageObject.h"
 
 namespace {
@@ -51,12 +50,7 @@ void ExpectRect(const RectF& actual, const RectF& expected, const std::string& w
     EXPECT_NEAR(actual.bottom, expected.bottom, 1e-4) << what << " got " << Describe(actual);
 }
 
-// Every test starts and ends uncalibrated: the calibration is process-wide.
-class Annotation : public ::testing::Test {
-protected:
-    void SetUp() override { GetSettings()->ResetCalibration(); }
-    void TearDown() override { GetSettings()->ResetCalibration(); }
-};
+class Annotation : public ::testing::Test {};
 
 } // namespace
 
@@ -163,11 +157,10 @@ TEST_F(Annotation, CalibrationReplacesPixelSpacingButNotAngles) {
     image->ResetAnnotationMeasures();
     EXPECT_NEAR(distance->GetMeasure(), 200, 1e-3);
 
-    ASSERT_TRUE(GetSettings()->SetCalibration(0.25f, 0.25f));
-    // Values stay until the measurements are refreshed.
-    EXPECT_NEAR(distance->GetMeasure(), 200, 1e-3);
-    image->ResetAnnotationMeasures();
+    ASSERT_TRUE(image->Calibrate(0.25f));
+    // The image measures its annotations again.
     EXPECT_NEAR(distance->GetMeasure(), 100, 1e-3);
+    EXPECT_EQ(distance->GetBasis(), LengthBasis::Calibrated);
     EXPECT_NEAR(line->GetMeasure(), 400, 1e-3);
     EXPECT_NEAR(angle->GetAngle(), 90, 1e-3);
     EXPECT_FLOAT_EQ(distance->GetMeasureSpacing().x, 0.25f);

@@ -150,3 +150,24 @@ TEST(CliFilter, SaveWritesTheFilteredPixels) {
     ASSERT_TRUE(saved.Load(saved.GetFilePath()));
     EXPECT_EQ(Pixels(*saved.GetBitmap(0)), Pixels(*expected.GetBitmap(0)));
 }
+
+TEST(CliFilter, SaveAfterResizeAndFilterWritesTheMatchingSpacing) {
+    CTestFolder folder;
+    CSyntheticImage desc;
+    desc.pixelSpacing = "0.3125\\0.3125";
+    ASSERT_TRUE(WriteSyntheticImage(desc, folder.File("a.dcm")));
+    auto result = RunCliLine("save " + Quote(folder.File("a.dcm")) + " --resize 128x32 --filter sharpen -o " +
+                             Quote(folder.File("b.dcm")));
+    ASSERT_EQ(result.status, 0) << result.Combined();
+
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile(folder.File("b.dcm").c_str()).good());
+    OFString spacing;
+    ASSERT_TRUE(file.getDataset()->findAndGetOFStringArray(DCM_PixelSpacing, spacing).good());
+    EXPECT_EQ(spacing, "0.625\\0.15625"); // rows 32 of 0.625 mm, columns 128 of 0.15625 mm
+    Uint16 rows = 0, columns = 0;
+    file.getDataset()->findAndGetUint16(DCM_Rows, rows);
+    file.getDataset()->findAndGetUint16(DCM_Columns, columns);
+    EXPECT_EQ(rows, 32);
+    EXPECT_EQ(columns, 128);
+}

@@ -218,7 +218,10 @@ TEST(DCMImage, PixelSpacing) {
     struct Case {
         const char* stored;
         float first, second;
-    } cases[] = {{"0.5\\0.25", 0.5f, 0.25f}, {"", 1.0f, 1.0f}, {"0.7", 0.7f, 1.0f}};
+    } cases[] = {{"0.5\\0.25", 0.5f, 0.25f},
+                 {"", 1.0f, 1.0f},
+                 // One value is no spacing: the other axis would have to be made up.
+                 {"0.7", 1.0f, 1.0f}};
     for (const auto& c : cases) {
         auto desc = Ramp(4, 4);
         desc.pixelSpacing = c.stored;
@@ -263,9 +266,9 @@ TEST(DCMImage, OrientationChangesAndRestore) {
     EXPECT_EQ(image->GetWidth(), 4);
     ASSERT_TRUE(image->RestoreOrientation());
     EXPECT_EQ(Grey(image->GetBitmap(0)), original);
-    // The bounds turn back but keep the resize's scale, so annotations stay on the anatomy.
-    EXPECT_FLOAT_EQ(image->GetBounds().right, 6);
-    EXPECT_FLOAT_EQ(image->GetBounds().bottom, 4);
+    // The bounds are the stored pixels' again; annotations go back with the picture.
+    EXPECT_FLOAT_EQ(image->GetBounds().right, 3);
+    EXPECT_FLOAT_EQ(image->GetBounds().bottom, 2);
     double c = 0, w = 0;
     image->GetWindow(c, w);
     EXPECT_DOUBLE_EQ(c, 60);

@@ -90,14 +90,11 @@ TEST(DicomTagRows, ListsGroupsSequencesItemsAndValues) {
                    {L"0008-0060", L"Modality", L"CS", L"CT"},
                    {L"0008-1030", L"StudyDescription", L"LO", L"Schädel\\Hals"},
                    {L"0008-1140", L"ReferencedImageSequence", L"SQ", L""},
-                   {L"FFFE", L"Group", L"", L""},
-                   {L"FFFE-E000", L"Item", L"na", L""},
-                   {L"0008", L"Group", L"", L""},
+                   // Inside the sequence: the item and its elements, without group rows.
+                   {L"FFFE-E000", L"Item 1", L"na", L""},
                    // The item has no character set of its own: the data set's applies.
                    {L"0008-0104", L"CodeMeaning", L"LO", L"Grüß"},
-                   {L"0040", L"Group", L"", L""},
                    {L"0040-A160", L"TextValue", L"UT", L"x"},
-                   {L"0008", L"Group", L"", L""},
                    {L"0008-2111", L"DerivationDescription", L"ST", L"Kontrast"},
                    {L"0010", L"Group", L"", L""},
                    {L"0010-0010", L"PatientName", L"PN", L"Müller^Hans"},
@@ -111,6 +108,59 @@ TEST(DicomTagRows, ListsGroupsSequencesItemsAndValues) {
                    {L"7FE0", L"Group", L"", L""},
                    {L"7FE0-0010", L"PixelData", L"OW", L""},
                });
+}
+
+TEST(DicomTagRows, NestedItemsAreNumberedAndIndentedByDepth) {
+    DcmDataset dataset;
+    DcmItem* first = nullptr;
+    DcmItem* second = nullptr;
+    DcmItem* inner = nullptr;
+    dataset.findOrCreateSequenceItem(DCM_ReferencedImageSequence, first, 0);
+    dataset.findOrCreateSequenceItem(DCM_ReferencedImageSequence, second, 1);
+    first->putAndInsertString(DCM_ReferencedSOPInstanceUID, "1.2.3");
+    second->findOrCreateSequenceItem(DCM_PurposeOfReferenceCodeSequence, inner);
+    inner->putAndInsertString(DCM_CodeValue, "121311");
+    dataset.putAndInsertString(DCM_Modality, "CT"); // listed first: the data set is in tag order
+    struct Expected {
+        const wchar_t* tag;
+        const wchar_t* description;
+        int depth;
+    };
+    const Expected expected[] = {
+        {L"0008", L"Group", 0},
+        {L"0008-0060", L"Modality", 0},
+        {L"0008-1140", L"ReferencedImageSequence", 0},
+        {L"FFFE-E000", L"Item 1", 1},
+        {L"0008-1155", L"ReferencedSOPInstanceUID", 2},
+        {L"FFFE-E000", L"Item 2", 1},
+        {L"0040-A170", L"PurposeOfReferenceCodeSequence", 2},
+        {L"FFFE-E000", L"Item 1", 3},
+        {L"0008-0100", L"CodeValue", 4},
+    };
+    const auto rows = CDicomTagRows::Build(&dataset);
+    ASSERT_EQ(rows.size(), std::size(expected));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].tag, expected[i].tag) << i;
+        EXPECT_EQ(rows[i].description, expected[i].description) << i;
+        EXPECT_EQ(rows[i].depth, expected[i].depth) << i;
+    }
+}
+
+TEST(DicomTagRows, FilterMatchesTagDescriptionOrValueIgnoringCase) {
+    CDicomTagRows::Row row;
+    row.tag = L"0010-0010";
+    row.description = L"PatientName";
+    row.value = L"M\u00FCller^Hans";
+    for (const wchar_t* text : {L"", L"0010-0010", L"patientname", L"HANS", L"m\u00FCller", L"10-00"})
+        EXPECT_TRUE(CDicomTagRows::Matches(row, text)) << text;
+    for (const wchar_t* text : {L"Modality", L"PN", L"0010-0011"})
+        EXPECT_FALSE(CDicomTagRows::Matches(row, text)) << text;
+    CDicomTagRows::Row group;
+    group.groupRow = true;
+    group.tag = L"0010";
+    group.description = L"Group";
+    EXPECT_TRUE(CDicomTagRows::Matches(group, L""));
+    EXPECT_FALSE(CDicomTagRows::Matches(group, L"0010"));
 }
 
 TEST(DicomTagRows, GroupRowsCarryTheGroupNumber) {

@@ -304,6 +304,20 @@ TEST_F(DocumentCommands, DialogsStartFromTheImageAndTheirResultsApply) {
     EXPECT_EQ(dialogs.optionsDocument, &document);
 }
 
+TEST_F(DocumentCommands, PresetComboShowsNothingForAFileWithoutAWindow) {
+    CSyntheticImage desc = SmallSpec("1.2.3.5", 1, 8, 6);
+    desc.windowCenter.clear();
+    desc.windowWidth.clear();
+    ASSERT_TRUE(WriteDicomFiles(folder, {{"bare.dcm", desc}}));
+    ASSERT_TRUE(document.OnOpenDocument(folder.WFile("bare.dcm")));
+    CPresetGuard presets;
+    presets.Fill(3);
+    // Shown under its minimum-maximum window, which is neither a default from the file nor a preset.
+    EXPECT_EQ(router.QueryState(ID_PRESET_COMBO).GetComboSelection(), CCmdUI::kComboNone);
+    ASSERT_TRUE(router.Execute(ID_PRESET_FIRST + 1));
+    EXPECT_EQ(router.QueryState(ID_PRESET_COMBO).GetComboSelection(), 2 + 1);
+}
+
 TEST_F(DocumentCommands, PresetCommandsAndThePresetCombo) {
     Load(Loaded::Dicom);
     CPresetGuard presets;

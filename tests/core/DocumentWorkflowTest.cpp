@@ -38,7 +38,6 @@ constexpr float kPi = 3.14159265f;
 class DocumentWorkflow : public ::testing::Test {
 protected:
     void SetUp() override {
-        GetSettings()->ResetCalibration();
         CWindowLevelPresets& presets = GetSettings()->GetPresets();
         for (size_t i = 0; i < presets.GetPresetCount(); ++i)
             savedPresets.push_back(presets.GetPreset(i));
@@ -93,7 +92,6 @@ protected:
         ASSERT_TRUE(WriteDicomFiles(folder, files));
     }
     void TearDown() override {
-        GetSettings()->ResetCalibration();
         CWindowLevelPresets& presets = GetSettings()->GetPresets();
         presets.ClearPresets();
         for (const auto& preset : savedPresets)
@@ -410,7 +408,8 @@ TEST_F(DocumentWorkflow, MeasuresEditsCalibratesAndDeletes) {
     ASSERT_EQ(AnnotationCount(), 4u);
 
     // --- Calibration: a 40-pixel line said to be 10 mm is 0.25 mm per pixel, half the spacing, so
-    // every length on every loaded image halves and every area quarters; angles stay.
+    // every length on the images of the series with these pixels halves and every area quarters;
+    // angles stay.
     dialogs.entered = 10;
     ASSERT_TRUE(router.Execute(ID_TOOL_CALIBRATION));
     EXPECT_TRUE(Checked(ID_TOOL_CALIBRATION));
@@ -418,10 +417,10 @@ TEST_F(DocumentWorkflow, MeasuresEditsCalibratesAndDeletes) {
     Drag({10, 62}, {50, 62});
     EXPECT_GT(view.invalidates, repaints);
     EXPECT_EQ(dialogs.log, std::vector<std::wstring>{L"calibration"});
-    EXPECT_FLOAT_EQ(dialogs.shownDistance, 40);
-    ASSERT_TRUE(GetSettings()->IsCalibrated());
-    EXPECT_FLOAT_EQ(GetSettings()->GetCalibrationX(), 0.25f);
-    EXPECT_FLOAT_EQ(GetSettings()->GetCalibrationY(), 0.25f);
+    EXPECT_FLOAT_EQ(dialogs.shownDistance, 20); // the line as measured before: 40 pixels of 0.5 mm
+    ASSERT_TRUE(Current()->IsCalibrated());
+    EXPECT_FLOAT_EQ(Current()->GetMeasureScale().x, 0.25f);
+    EXPECT_FLOAT_EQ(Current()->GetMeasureScale().y, 0.25f);
     EXPECT_EQ(AnnotationCount(), 4u); // the calibration line is not kept
     EXPECT_NEAR(distance->GetMeasure(), 12.5f, 1e-4f);
     EXPECT_NEAR(angle->GetAngle(), 90.0f, 1e-4f);
@@ -439,6 +438,16 @@ TEST_F(DocumentWorkflow, MeasuresEditsCalibratesAndDeletes) {
     auto calibrated = LastAnnotation();
     EXPECT_NEAR(calibrated->GetMeasure(), 10.0f, 1e-4f);
     ASSERT_EQ(AnnotationCount(), 5u);
+
+    // --- Reset Calibration: both images of the series measure with Pixel Spacing again.
+    EXPECT_TRUE(Enabled(ID_RESET_CALIBRATION));
+    ASSERT_TRUE(router.Execute(ID_RESET_CALIBRATION));
+    EXPECT_FALSE(Current()->IsCalibrated());
+    EXPECT_FALSE(Enabled(ID_RESET_CALIBRATION));
+    EXPECT_NEAR(distance->GetMeasure(), 25.0f, 1e-4f);
+    EXPECT_NEAR(otherDistance->GetMeasure(), 30.0f, 1e-4f);
+    EXPECT_NEAR(calibrated->GetMeasure(), 20.0f, 1e-4f);
+    EXPECT_EQ(calibrated->GetBasis(), LengthBasis::Millimetres);
 
     // --- Delete the selected annotation (the one just drawn), then the rectangle picked by a click.
     ExpectSelected(calibrated);

@@ -49,3 +49,27 @@ TEST(LengthFormat, UsesADecimalPointWhateverTheLocale) {
     std::locale::global(previous);
     EXPECT_EQ(text, L"1.50 mm");
 }
+
+TEST(LengthFormat, SaysWhatTheValueCounts) {
+    struct Case {
+        double value;
+        int unit;
+        LengthBasis basis;
+        const wchar_t* length;
+        const wchar_t* area;
+    } cases[] = {
+        {25.4, UNIT_MILLIMETER, LengthBasis::Millimetres, L"25.40 mm", L"25.40 mm\u00B2"},
+        {250, UNIT_CENTIMETER, LengthBasis::Millimetres, L"25.00 cm", L"2.50 cm\u00B2"},
+        {645.16, UNIT_INCH, LengthBasis::Millimetres, L"25.40 inch", L"1.00 inch\u00B2"},
+        {40, UNIT_CENTIMETER, LengthBasis::Pixels, L"40.00 px", L"40.00 px\u00B2"}, // never converted
+        {4, UNIT_MILLIMETER, LengthBasis::Detector, L"4.00 mm (detector)", L"4.00 mm\u00B2 (detector)"},
+        {40, UNIT_CENTIMETER, LengthBasis::Calibrated, L"4.00 cm (calibrated)",
+         L"0.40 cm\u00B2 (calibrated)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatLength(c.value, c.unit, c.basis), c.length);
+        EXPECT_EQ(FormatArea(c.value, c.unit, c.basis), c.area);
+    }
+    EXPECT_EQ(LengthUnitName(UNIT_MILLIMETER, LengthBasis::Calibrated), L"mm (calibrated)");
+    EXPECT_EQ(AreaUnitName(UNIT_MILLIMETER, LengthBasis::Pixels), L"px\u00B2");
+}

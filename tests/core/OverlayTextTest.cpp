@@ -67,7 +67,14 @@ TEST(OverlayText, FullRecordFillsAllFourBlocks) {
 
     // The window on show, not the stored one.
     image.SetWindow(-12.5, 80);
-    EXPECT_EQ(COverlayText::Of(&image, 0.999f).GetBottomRight(), L"L: -12.50\nW: 80.00\nZoom: 99%");
+    EXPECT_EQ(COverlayText::Of(&image, 0.999f).GetBottomRight(), L"L: -12.50\nW: 80.00\nZoom: 100%");
+
+    // A calibrated image says so.
+    ASSERT_TRUE(image.Calibrate(0.5f));
+    EXPECT_EQ(COverlayText::Of(&image, 0.53f).GetBottomRight(),
+              L"L: -12.50\nW: 80.00\nZoom: 53%\nCalibrated");
+    image.ResetCalibration();
+    EXPECT_EQ(COverlayText::Of(&image, 0.53f).GetBottomRight(), L"L: -12.50\nW: 80.00\nZoom: 53%");
 }
 
 TEST(OverlayText, MissingAttributesLeaveEmptyLines) {
@@ -86,7 +93,7 @@ TEST(OverlayText, MissingAttributesLeaveEmptyLines) {
     const COverlayText overlay = COverlayText::Of(&image, 1.0f);
     ASSERT_TRUE(overlay.IsPresent());
     EXPECT_EQ(overlay.GetTopLeft(), L" []\n\n\n");
-    EXPECT_EQ(overlay.GetTopRight(), L"\n\n\n 0:00:00\n");
+    EXPECT_EQ(overlay.GetTopRight(), L"\n\n\n\n"); // no series date or time: nothing, not 0:00:00
     EXPECT_EQ(overlay.GetBottomLeft(), L"\nST 0.00\nRT 0.00\nET 0.00");
     EXPECT_EQ(overlay.GetBottomRight().substr(overlay.GetBottomRight().rfind(L'\n')), L"\nZoom: 100%");
 }

@@ -44,9 +44,6 @@ namespace {
 // points and map them as the view does.
 class Tool : public ::testing::Test {
 protected:
-    void SetUp() override { GetSettings()->ResetCalibration(); }
-    void TearDown() override { GetSettings()->ResetCalibration(); }
-
     void Open(CSyntheticImage desc) {
         desc.windowCenter = desc.windowCenter.empty() ? "40" : desc.windowCenter;
         desc.windowWidth = desc.windowWidth.empty() ? "400" : desc.windowWidth;
@@ -554,10 +551,12 @@ TEST_F(Tool, CalibrationLineSetsTheFactorFromTheDialog) {
     Up(200, 30);
 
     EXPECT_EQ(dialog.log, std::vector<std::wstring>{L"calibration"});
-    EXPECT_FLOAT_EQ(dialog.shownDistance, 200);
-    EXPECT_TRUE(GetSettings()->IsCalibrated());
-    EXPECT_FLOAT_EQ(GetSettings()->GetCalibrationX(), 0.25f);
+    EXPECT_FLOAT_EQ(dialog.shownDistance, 200); // 200 pixels of 1 mm
+    CImageObject* image = document.GetCurrentImage();
+    EXPECT_TRUE(image->IsCalibrated());
+    EXPECT_FLOAT_EQ(image->GetMeasureScale().x, 0.25f);
     EXPECT_NEAR(distance->GetMeasure(), 10, 1e-4f); // refreshed through the document
+    EXPECT_EQ(distance->GetBasis(), LengthBasis::Calibrated);
     EXPECT_EQ(Annotations().size(), 1u);            // the line is not kept
     EXPECT_EQ(CCalibrateState::GetInstance()->GetHeld(), nullptr);
     ExpectIdle();
@@ -566,8 +565,71 @@ TEST_F(Tool, CalibrationLineSetsTheFactorFromTheDialog) {
     dialog.ok = false;
     tool.SelectMode(TOOL_CALIBRATION);
     Drag(Point{0, 30}, {Point{10, 30}});
-    EXPECT_FLOAT_EQ(GetSettings()->GetCalibrationX(), 0.25f);
+    EXPECT_FLOAT_EQ(image->GetMeasureScale().x, 0.25f);
     ExpectIdle();
+
+    // A length that is no positive number changes nothing either.
+    dialog.ok = true;
+    for (const float entered : {0.0f, -5.0f}) {
+        dialog.entered = entered;
+        tool.SelectMode(TOOL_CALIBRATION);
+        Drag(Point{0, 30}, {Point{10, 30}});
+        EXPECT_FLOAT_EQ(image->GetMeasureScale().x, 0.25f) << entered;
+        EXPECT_NEAR(distance->GetMeasure(), 10, 1e-4f) << entered;
+    }
+}
+
+TEST_F(Tool, CalibrationDialogStartsEmptyOnAnImageMeasuredInPixels) {
+    Open(CSyntheticImage{});
+    CFakeCalibrationDialog dialog;
+    dialog.entered = 20;
+    tool.SelectMode(TOOL_CALIBRATION);
+    Drag(Point{0, 30}, {Point{40, 30}});
+    EXPECT_FLOAT_EQ(dialog.shownDistance, 0); // not 40 pixels offered as millimetres
+    const MeasureScale scale = document.GetCurrentImage()->GetMeasureScale();
+    EXPECT_EQ(scale.basis, LengthBasis::Calibrated);
+    EXPECT_FLOAT_EQ(scale.x, 0.5f);
+}
+
+TEST_F(Tool, EscapeWhileDrawingAbandonsTheShapeAndSelects) {
+    Open();
+    CFakeCalibrationDialog dialog;
+    struct Case {
+        const char* what;
+        int mode;
+        int clicks; // angle points placed before Escape; 0: Escape in the middle of a drag
+    } cases[] = {
+        {"rectangle in its drag", TOOL_RECTANGLE, 0},
+        {"ellipse in its drag", TOOL_ELLIPSE, 0},
+        {"distance in its drag", TOOL_DISTANCE, 0},
+        {"calibration line in its drag", TOOL_CALIBRATION, 0},
+        {"angle after its first arm end", TOOL_ANGLE, 1},
+        {"angle on its second arm", TOOL_ANGLE, 2},
+    };
+    for (const Case& c : cases) {
+        tool.SelectMode(c.mode);
+        if (c.clicks == 0) {
+            Down(10, 10);
+            Move(30, 25);
+        } else {
+            for (int i = 0; i < c.clicks; ++i)
+                Click(10.0f + 20 * i, 10);
+            Move(30, 40);
+        }
+        ASSERT_NE(tool.GetStep(), 0) << c.what;
+        EXPECT_EQ(tool.OnKeyDown(KEY_ESCAPE, 1, 0), 0) << c.what;
+        ExpectIdle();
+        EXPECT_TRUE(Annotations().empty()) << c.what;
+        // The mouse going on changes nothing, and no dialog was asked.
+        Up(30, 25, 0);
+        Move(40, 40, 0);
+        EXPECT_TRUE(Annotations().empty()) << c.what;
+        EXPECT_TRUE(dialog.log.empty()) << c.what;
+    }
+    // Escape with nothing under way leaves the mode to the frame's accelerator.
+    tool.SelectMode(TOOL_RECTANGLE);
+    tool.OnKeyDown(KEY_ESCAPE, 1, 0);
+    EXPECT_EQ(tool.GetMode(), TOOL_RECTANGLE);
 }
 
 TEST_F(Tool, ZeroLengthCalibrationLineShowsNoDialog) {
@@ -580,8 +642,7 @@ TEST_F(Tool, ZeroLengthCalibrationLineShowsNoDialog) {
     tool.SelectMode(TOOL_CALIBRATION);
     Drag(Point{20, 20}, {Point{30, 30}, Point{20, 20}});
     EXPECT_TRUE(dialog.log.empty());
-    EXPECT_FALSE(GetSettings()->IsCalibrated());
-    EXPECT_FLOAT_EQ(GetSettings()->GetCalibrationX(), 1);
+    EXPECT_FALSE(document.GetCurrentImage()->IsCalibrated());
     ExpectIdle();
 }
 

@@ -1,7 +1,6 @@
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <limits>
 #include <vector>
 
 #include "TestFolder.h"
@@ -93,9 +92,6 @@ TEST_F(VLSettingTest, FreshUserReadsEveryDefault) {
     EXPECT_EQ(settings->GetSaveFolder(), L"/home/test/Documents/");
     EXPECT_EQ(settings->GetUnit(), 1);
     EXPECT_EQ(settings->GetOverviewColumns(), 4);
-    EXPECT_FALSE(settings->IsCalibrated());
-    EXPECT_EQ(settings->GetCalibrationX(), 1.0f);
-    EXPECT_EQ(settings->GetCalibrationY(), 1.0f);
 }
 
 TEST_F(VLSettingTest, ReadingDefaultsWritesNothing) {
@@ -290,10 +286,6 @@ TEST_F(VLSettingTest, SessionValuesAreNeverStored) {
     print->imagesPerPage = 9; // the print dialog changes the shared record
     EXPECT_EQ(settings->GetPrintOptions()->imagesPerPage, 9);
 
-    EXPECT_TRUE(settings->SetCalibration(0.25f, 0.5f));
-    EXPECT_TRUE(settings->IsCalibrated());
-    EXPECT_EQ(settings->GetCalibrationX(), 0.25f);
-    EXPECT_EQ(settings->GetCalibrationY(), 0.5f);
     CRecordingMessages messages;
     settings->SaveAll();
 
@@ -301,22 +293,6 @@ TEST_F(VLSettingTest, SessionValuesAreNeverStored) {
     auto next = MakeSettings();
     next->LoadAll();
     EXPECT_EQ(next->GetPrintOptions()->imagesPerPage, 6);
-    EXPECT_FALSE(next->IsCalibrated());
-}
-
-TEST_F(VLSettingTest, CalibrationRefusesFactorsThatAreNotNumbers) {
-    auto settings = MakeSettings();
-    ASSERT_TRUE(settings->SetCalibration(0.25f, 0.25f));
-    const float infinite = std::numeric_limits<float>::infinity();
-    EXPECT_FALSE(settings->SetCalibration(infinite, infinite));
-    EXPECT_FALSE(settings->SetCalibration(std::nanf(""), 1.0f));
-    EXPECT_EQ(settings->GetCalibrationX(), 0.25f);
-    EXPECT_EQ(settings->GetCalibrationY(), 0.25f);
-    // A zero length entered in the dialog is a number: measurements become 0.
-    EXPECT_TRUE(settings->SetCalibration(0.0f, 0.0f));
-    settings->ResetCalibration();
-    EXPECT_FALSE(settings->IsCalibrated());
-    EXPECT_EQ(settings->GetCalibrationX(), 1.0f);
 }
 
 TEST(VLSettingInstance, GetSettingsSharesOneObject) {

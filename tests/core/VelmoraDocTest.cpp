@@ -282,6 +282,7 @@ TEST_F(VelmoraDoc, StoppingReturnsToTheStartImageOnFrameZero) {
     EXPECT_EQ(document.GetCurrentObject(), start);
     EXPECT_EQ(document.GetCurrentDicomImage()->GetCurrentFrame(), 0);
     EXPECT_EQ(recorder.codes, (std::vector<unsigned>{NOTIFY_IMAGE}));
+    EXPECT_EQ(recorder.params, (std::vector<void*>{start})) << "the browser is told which image is on show";
     // The status bar and the next step follow the image on show.
     EXPECT_EQ(document.GetImageSizeText(), L"   8x6   ");
     ASSERT_TRUE(document.NextImage(true, 4));
@@ -307,9 +308,8 @@ TEST_F(VelmoraDoc, AnnotationsGoToTheCurrentImage) {
     EXPECT_EQ(early->GetImage(), nullptr);
 }
 
-TEST_F(VelmoraDoc, RefreshCalibrationReachesImagesBeforeAndAfterTheCurrentOne) {
+TEST_F(VelmoraDoc, CalibrationReachesTheSeriesImagesBeforeAndAfterTheCurrentOne) {
     ASSERT_TRUE(Open(TwoSeries(), ""));
-    GetSettings()->ResetCalibration();
     std::vector<std::shared_ptr<CMDistanceObject>> lines;
     for (int i = 0; i < 3; ++i) {
         auto line = std::make_shared<CMDistanceObject>();
@@ -324,13 +324,24 @@ TEST_F(VelmoraDoc, RefreshCalibrationReachesImagesBeforeAndAfterTheCurrentOne) {
     for (auto& line : lines)
         ASSERT_FLOAT_EQ(line->GetMeasure(), 50.0f);
 
-    ASSERT_TRUE(GetSettings()->SetCalibration(0.5f, 0.5f));
+    // Calibrating a2 calibrates a1 (same series, same pixels), not b1 of the other series.
+    ASSERT_TRUE(document.GetCurrentImage()->Calibrate(0.5f));
     document.RefreshCalibration();
-    GetSettings()->ResetCalibration();
-    for (auto& line : lines)
-        EXPECT_FLOAT_EQ(line->GetMeasure(), 25.0f);
+    EXPECT_FLOAT_EQ(lines[0]->GetMeasure(), 25.0f);
+    EXPECT_FLOAT_EQ(lines[1]->GetMeasure(), 25.0f);
+    EXPECT_FLOAT_EQ(lines[2]->GetMeasure(), 50.0f);
+    EXPECT_EQ(lines[0]->GetBasis(), LengthBasis::Calibrated);
+    EXPECT_NE(lines[2]->GetBasis(), LengthBasis::Calibrated);
     EXPECT_EQ(FileOf(document.GetCurrentObject()), "a2.dcm");
     EXPECT_EQ(container->GetImageIndex(), before);
+
+    // Reset on a1 removes it from both.
+    document.PreviousImage(true, 4);
+    ASSERT_EQ(FileOf(document.GetCurrentObject()), "a1.dcm");
+    document.GetCurrentImage()->ResetCalibration();
+    document.RefreshCalibration();
+    EXPECT_FLOAT_EQ(lines[0]->GetMeasure(), 50.0f);
+    EXPECT_FLOAT_EQ(lines[1]->GetMeasure(), 50.0f);
 }
 
 TEST_F(VelmoraDoc, SavingInPlaceClearsTheModifiedFlag) {

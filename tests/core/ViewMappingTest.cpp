@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "view/ViewMapping.h"
@@ -232,6 +234,20 @@ TEST_F(CViewMappingTest, FitModeFollowsTheWindowSize) {
     EXPECT_FLOAT_EQ(mapping.GetZoom(), 2);
 }
 
+TEST_F(CViewMappingTest, FitZoomChangesReachTheIndicatorsWhateverCausesThem) {
+    ASSERT_TRUE(mapping.IsFitToWindow());
+    // Another picture (a turn, a resize, the next image) changes the fit zoom at the next mapping.
+    host.bounds = RectF{0, 0, 2048, 1024};
+    mapping.UpdateMapping();
+    ASSERT_FALSE(host.shownZooms.empty());
+    EXPECT_FLOAT_EQ(host.shownZooms.back(), mapping.GetZoom());
+    EXPECT_FLOAT_EQ(mapping.GetZoom(), 1000.0f / 2048);
+    // A mapping that changes no zoom shows nothing new.
+    const size_t shown = host.shownZooms.size();
+    mapping.UpdateMapping();
+    EXPECT_EQ(host.shownZooms.size(), shown);
+}
+
 TEST_F(CViewMappingTest, ComputeFitZoomChangesNothing) {
     mapping.SetZoom(3);
     const Matrix3x3 before = mapping.GetImageToWindow();
@@ -368,12 +384,25 @@ TEST_F(CViewMappingTest, ZoomsThatAreNotNumbersAreIgnored) {
     EXPECT_TRUE(IsFinite(mapping.GetWindowToImage()));
 }
 
-TEST_F(CViewMappingTest, ZoomIndicatorShowsTruncatedPercent) {
+TEST_F(CViewMappingTest, ZoomIndicatorShowsRoundedPercent) {
     ASSERT_FALSE(host.shownZooms.empty());
     EXPECT_FLOAT_EQ(host.shownZooms.back(), 1.5625f);
     EXPECT_EQ(CViewMapping::ZoomPercent(1.5625f), 156);
     EXPECT_EQ(CViewMapping::ZoomPaneText(1.5625f), L"156%");
-    EXPECT_EQ(CViewMapping::ZoomPercent(0.999f), 99);
+    EXPECT_EQ(CViewMapping::ZoomPercent(0.999f), 100);
+    EXPECT_EQ(CViewMapping::ZoomPercent(0.53f), 53);
+    // Every whole percentage from 10 to 400 reads as itself, however the float lands.
+    for (int percent = 10; percent <= 400; ++percent) {
+        EXPECT_EQ(CViewMapping::ZoomPercent(static_cast<float>(percent) / 100), percent);
+        EXPECT_EQ(CViewMapping::ZoomPercent(static_cast<float>(percent) * 0.01f), percent);
+    }
+    // Seven Ctrl+wheel steps down from 100 % (0.1 each) are 30 %.
+    float zoom = 1.0f;
+    for (int step = 0; step < 7; ++step)
+        zoom -= 0.1f;
+    EXPECT_EQ(CViewMapping::ZoomPercent(zoom), 30);
+    EXPECT_EQ(CViewMapping::ZoomPercent(std::numeric_limits<float>::infinity()), INT_MAX);
+    EXPECT_EQ(CViewMapping::ZoomPercent(std::nanf("")), 0);
 }
 
 namespace {

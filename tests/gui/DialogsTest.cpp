@@ -287,15 +287,16 @@ TEST(IterationDlg, AcceptsOneToHundred) {
     }
 }
 
-TEST(CalibrationDlg, ConvertsTheTypedLengthToMillimetres) {
+TEST(CalibrationDlg, ConvertsTheTypedLengthToMillimetresAndRefusesNoLength) {
     struct Case {
         const char* text;
         const char* unit;
-        float millimetres;
+        float millimetres; // 0: refused
     };
     const Case cases[] = {
         {"50", "mm", 50.0f}, {"5", "cm", 50.0f}, {"1.9685", "inches", 49.9999f},
-        {"abc", "cm", 0.0f}, {"", "mm", 0.0f},
+        {"abc", "cm", 0.0f}, {"", "mm", 0.0f},   {"0", "mm", 0.0f},
+        {"-4", "cm", 0.0f},  {"3x", "mm", 0.0f},
     };
     for (const Case& c : cases) {
         CCalibrationDlg dialog(nullptr, 200.0f);
@@ -305,16 +306,33 @@ TEST(CalibrationDlg, ConvertsTheTypedLengthToMillimetres) {
         ASSERT_TRUE(edit && unit);
         EXPECT_EQ(edit->GetValue(), "200.00");
         EXPECT_EQ(unit->GetStringSelection(), "mm");
-        EXPECT_FLOAT_EQ(dialog.GetDistance(), 200.0f) << "untouched, the drawn length stays";
+        EXPECT_FLOAT_EQ(*dialog.GetDistance(), 200.0f) << "untouched, the starting length stays";
         Type(edit, c.text);
         Choose(unit, c.unit);
-        EXPECT_NEAR(dialog.GetDistance(), c.millimetres, 1e-3) << c.text << " " << c.unit;
+        CMessageRecorder messages;
+        if (c.millimetres > 0) {
+            EXPECT_TRUE(dialog.TransferDataFromWindow()) << c.text;
+            EXPECT_NEAR(*dialog.GetDistance(), c.millimetres, 1e-3) << c.text << " " << c.unit;
+            EXPECT_TRUE(messages.messages.empty());
+        } else {
+            EXPECT_FALSE(dialog.GetDistance().has_value()) << c.text;
+            EXPECT_FALSE(dialog.TransferDataFromWindow()) << c.text;
+            EXPECT_EQ(messages.messages, std::vector<std::wstring>{L"Please enter a length greater than 0."})
+                << c.text;
+        }
     }
 
     // Changing only the unit converts the shown length.
     CCalibrationDlg dialog(nullptr, 12.0f);
     Choose(Named<wxChoice>(&dialog, "unit"), "cm");
-    EXPECT_FLOAT_EQ(dialog.GetDistance(), 120.0f);
+    EXPECT_FLOAT_EQ(*dialog.GetDistance(), 120.0f);
+
+    // Without a length in millimetres to start from, the field starts empty and OK is refused.
+    CCalibrationDlg empty(nullptr, 0.0f);
+    EXPECT_EQ(Named<wxTextCtrl>(&empty, "distance")->GetValue(), "");
+    CMessageRecorder messages;
+    EXPECT_FALSE(empty.TransferDataFromWindow());
+    EXPECT_EQ(messages.messages.size(), 1u);
 }
 
 TEST(ImageSizeDlg, KeepsProportionsInPixels) {
@@ -405,6 +423,39 @@ TEST(ImageSizeDlg, RefusesANonIntegerNamingTheField) {
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_NE(messages.messages[0].find(L"Height"), std::wstring::npos);
     EXPECT_NE(messages.messages[0].find(L"Please enter an integer."), std::wstring::npos);
+}
+
+TEST(ImageSizeDlg, RefusesASizeWithoutPixels) {
+    struct Case {
+        int side;
+        const char* unit;
+        const char* field;
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {640, "Pixel", "width", "0", false},     {640, "Pixel", "height", "0", false},
+        {50, "Percent", "width", "1", false}, // half a pixel
+        {640, "Pixel", "width", "70000", false}, {640, "Pixel", "width", "2", true},
+        {50, "Percent", "width", "2", true},
+    };
+    for (const Case& c : cases) {
+        CImageSizeDlg dialog(c.side, c.side, nullptr);
+        Choose(Named<wxChoice>(&dialog, "unit"), c.unit);
+        Type(Named<wxTextCtrl>(&dialog, c.field), c.text);
+        CMessageRecorder messages;
+        EXPECT_EQ(dialog.TransferDataFromWindow(), c.accepted) << c.field << " " << c.text;
+        if (c.accepted) {
+            EXPECT_TRUE(messages.messages.empty());
+            EXPECT_GE(dialog.GetNewWidth(), 1);
+            EXPECT_GE(dialog.GetNewHeight(), 1);
+        } else {
+            EXPECT_EQ(messages.messages,
+                      std::vector<std::wstring>{
+                          L"The new size must be from 1 to 65535 pixels in width and height."})
+                << c.field << " " << c.text;
+        }
+    }
 }
 
 TEST(VLNumberEdit, TakesDigitsTheSeparatorAndEditingKeysOnly) {

@@ -4,6 +4,7 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <wx/grid.h>
 #include <wx/settings.h>
+#include <wx/srchctrl.h>
 
 #include "DialogTestSupport.h"
 #include "dialogs/DicomTagsDlg.h"
@@ -20,7 +21,8 @@ void ExpectGridShowsRows(wxGrid* grid, const std::vector<CDicomTagRows::Row>& ro
     ASSERT_EQ(grid->GetNumberCols(), 4);
     for (size_t i = 0; i < rows.size(); ++i) {
         const int r = static_cast<int>(i);
-        EXPECT_EQ(grid->GetCellValue(r, 0), rows[i].tag) << "row " << i;
+        EXPECT_EQ(grid->GetCellValue(r, 0), wxString(std::wstring(3 * rows[i].depth, L' ') + rows[i].tag))
+            << "row " << i;
         EXPECT_EQ(grid->GetCellValue(r, 1), rows[i].description) << "row " << i;
         EXPECT_EQ(grid->GetCellValue(r, 2), rows[i].vr) << "row " << i;
         EXPECT_EQ(grid->GetCellValue(r, 3), rows[i].value) << "row " << i;
@@ -55,10 +57,24 @@ TEST(DicomTagsDlg, ShowsGroupRowsSequencesAndValues) {
     std::vector<wxString> tags;
     for (int r = 0; r < grid->GetNumberRows(); ++r)
         tags.push_back(grid->GetCellValue(r, 0));
-    const std::vector<wxString> expectedTags = {"0008", "0008-0008", "0008-0060", "0008-1140",
-                                                "FFFE", "FFFE-E000", "0008",      "0008-1155",
-                                                "0010", "0010-0010", "0028",      "0028-0010"};
+    const std::vector<wxString> expectedTags = {"0008",         "0008-0008",       "0008-0060", "0008-1140",
+                                                "   FFFE-E000", "      0008-1155", "0010",      "0010-0010",
+                                                "0028",         "0028-0010"};
     EXPECT_EQ(tags, expectedTags);
+    EXPECT_EQ(grid->GetCellValue(4, 1), "Item 1");
+
+    // The search field keeps the rows whose tag, description or value hold its text.
+    ASSERT_NE(dialog.GetSearch(), nullptr);
+    dialog.GetSearch()->SetValue("sopinstance");
+    ASSERT_EQ(grid->GetNumberRows(), 1);
+    EXPECT_EQ(grid->GetCellValue(0, 3), "1.2.3");
+    dialog.GetSearch()->SetValue("doe");
+    ASSERT_EQ(grid->GetNumberRows(), 1);
+    EXPECT_EQ(grid->GetCellValue(0, 1), "PatientName");
+    dialog.GetSearch()->SetValue("nothing like it");
+    EXPECT_EQ(grid->GetNumberRows(), 0);
+    dialog.GetSearch()->SetValue("");
+    ExpectGridShowsRows(grid, rows);
     EXPECT_EQ(grid->GetCellValue(1, 3), "ORIGINAL\\PRIMARY");
     EXPECT_EQ(grid->GetCellValue(0, 1), "Group");
 

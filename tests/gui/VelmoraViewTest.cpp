@@ -125,6 +125,7 @@ protected:
         desc.rows = desc.columns = 64;
         desc.frames = frames;
         desc.pixelSpacing = "0.5\\0.5";
+        desc.institutionName = "North Clinic"; // the top-right corner has text without a series date
         desc.windowCenter = "100";
         desc.windowWidth = "200";
         // Bright everywhere, so the picture shows against the black background.

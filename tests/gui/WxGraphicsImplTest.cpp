@@ -115,8 +115,8 @@ struct RectCase {
     float scale;
     RectF bounds; // image coordinates
     bool drawn;
-    int column; // the one-pixel column, -1 when not checked
-    int labelY; // top of the label, which starts right of the column
+    int column;         // the one-pixel column, -1 when not checked
+    int labelX, labelY; // the label's corner: (right, bottom) as drawn, in the window
 };
 } // namespace
 
@@ -140,21 +140,30 @@ TEST_P(WxGraphicsRect, DegenerateRectanglesDrawNothingAndThinOnesAColumn) {
         EXPECT_NE(At(result, c.column - 1, y), kLine) << y;
         EXPECT_NE(At(result, c.column + 1, y), kLine) << y;
     }
-    // The label hangs from the (right, bottom) corner as drawn.
-    EXPECT_GT(Lit(result, c.column + 2, c.labelY, 200, c.labelY + 40), 0);
-    EXPECT_EQ(Lit(result, c.column + 2, 0, 200, 200),
-              Lit(result, c.column + 2, c.labelY, 200, c.labelY + 40));
+    // Everything off the column is the label alone, drawn at the (right, bottom) corner as drawn:
+    // compared with the label drawn by itself, whatever font the system gives it.
+    CCanvas label;
+    label.impl->DrawLabel(
+        c.labelX, c.labelY,
+        CGraphicsImpl::ShapeLabel(rect->GetMeasure(), rect->GetArea(), UNIT_MILLIMETER, rect->GetBasis()));
+    const wxImage expected = label.Result();
+    EXPECT_GT(Lit(expected), 0);
+    int differing = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (x != c.column && At(result, x, y) != At(expected, x, y))
+                ++differing;
+    EXPECT_EQ(differing, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(WxGraphics, WxGraphicsRect,
-                         testing::Values(RectCase{"WidthZero", 1, {40, 20, 40.9f, 100}, false, -1, 0},
-                                         RectCase{"MappedWidthZero", 2, {20, 10, 20.4f, 50}, false, -1, 0},
-                                         RectCase{"WidthOne", 1, {40, 20, 41, 100}, true, 40, 100},
-                                         RectCase{"MappedWidthOne", 2, {20, 10, 20.5f, 50}, true, 40, 100},
-                                         RectCase{"DrawnRightToLeft", 1, {41, 100, 40, 20}, true, 40, 20}),
-                         [](const testing::TestParamInfo<RectCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    WxGraphics, WxGraphicsRect,
+    testing::Values(RectCase{"WidthZero", 1, {40, 20, 40.9f, 100}, false, -1, 0, 0},
+                    RectCase{"MappedWidthZero", 2, {20, 10, 20.4f, 50}, false, -1, 0, 0},
+                    RectCase{"WidthOne", 1, {40, 20, 41, 100}, true, 40, 41, 100},
+                    RectCase{"MappedWidthOne", 2, {20, 10, 20.5f, 50}, true, 40, 41, 100},
+                    RectCase{"DrawnRightToLeft", 1, {41, 100, 40, 20}, true, 40, 40, 20}),
+    [](const testing::TestParamInfo<RectCase>& info) { return std::string(info.param.name); });
 
 TEST(WxGraphics, RectangleIsAnUnfilledOnePixelOutline) {
     CCanvas canvas;
@@ -174,8 +183,10 @@ TEST(WxGraphics, RectangleLabelIsPerimeterThenAreaOnTwoLines) {
     CCanvas drawn;
     const auto rect = Shape<CMRectObject>(RectF{10, 10, 40, 30});
     ASSERT_TRUE(drawn.graphics->DrawRectObject(*rect));
-    const std::wstring text = L"Perim.:100.00 mm\nArea:600.00 mm";
-    EXPECT_EQ(CGraphicsImpl::ShapeLabel(rect->GetMeasure(), rect->GetArea(), UNIT_MILLIMETER), text);
+    const std::wstring text = L"Perim.:100.00 px\nArea:600.00 px\u00B2";
+    EXPECT_EQ(
+        CGraphicsImpl::ShapeLabel(rect->GetMeasure(), rect->GetArea(), UNIT_MILLIMETER, rect->GetBasis()),
+        text);
     CCanvas expected;
     expected.impl->DrawLabel(40, 30, text);
     const wxImage result = drawn.Result();
@@ -285,7 +296,16 @@ TEST_P(WxGraphicsDistanceLabel, IsTheLengthInTheUnit) {
         return std::make_unique<CWxGraphicsImpl>();
     };
     const RectF segment{20, 20, 27.5f, 30};
+    // On an image whose Pixel Spacing gives millimetres; without one the line counts pixels.
+    CTestFolder folder;
+    CSyntheticImage desc;
+    desc.pixelSpacing = "1\\1";
+    ASSERT_TRUE(WriteSyntheticImage(desc, folder.File("mm.dcm")));
+    CDCMImageObject image(folder.WFile("mm.dcm"));
+    ASSERT_TRUE(image.Load(image.GetFilePath()));
     const auto distance = Shape<CMDistanceObject>(segment);
+    image.AddAnnotation(distance);
+    distance->UpdateMeasurement();
     ASSERT_FLOAT_EQ(distance->GetMeasure(), 12.5f);
     CCanvas drawn(makeImpl());
     ASSERT_TRUE(drawn.graphics->DrawDistanceObject(*distance));
