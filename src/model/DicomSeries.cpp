@@ -2,6 +2,7 @@
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcitem.h>
+#include <dcmtk/dcmdata/dcuid.h>
 
 #include "model/AttributeText.h"
 #include "model/CharacterSet.h"
@@ -53,4 +54,12 @@ void CDicomSeries::SetWindow(double center, double width) {
     hasWindow = true;
     windowCenter = center;
     windowWidth = width;
+}
+
+const std::string& CDicomSeries::GetDerivedSeriesInstanceUID() {
+    if (derivedSeriesInstanceUID.empty()) {
+        char uid[100];
+        derivedSeriesInstanceUID = dcmGenerateUniqueIdentifier(uid, SITE_SERIES_UID_ROOT);
+    }
+    return derivedSeriesInstanceUID;
 }

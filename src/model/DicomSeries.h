@@ -47,6 +47,9 @@ public:
         return hasWindow;
     }
     void SetWindow(double center, double width);
+    // The Series Instance UID that images saved from this series share: made on first use, so the
+    // saved images of one series form one new series.
+    const std::string& GetDerivedSeriesInstanceUID();
 
 private:
     std::wstring seriesDescription;
@@ -57,4 +60,5 @@ private:
     bool hasWindow = false;
     double windowCenter = 0;
     double windowWidth = 0;
+    std::string derivedSeriesInstanceUID;
 };
