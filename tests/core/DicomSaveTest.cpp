@@ -237,7 +237,6 @@ TEST(DicomSave, ThirtyTwoBitSamplesOfACompressedSourceAreSavedUncompressed) {
     DcmRLEEncoderRegistration::registerCodecs();
     ASSERT_TRUE(dataset->chooseRepresentation(EXS_RLELossless, nullptr).good());
     ASSERT_TRUE(file.saveFile(folder.File("in.dcm").c_str(), EXS_RLELossless).good());
-    DcmRLEEncoderRegistration::cleanup();
 
     auto image = LoadImage(folder.File("in.dcm"));
     ASSERT_TRUE(image);
