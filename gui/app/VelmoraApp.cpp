@@ -9,7 +9,6 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 
-#include "app/AppCommandIds.h"
 #include "app/ChildFrame.h"
 #include "app/ConfigSettingsStore.h"
 #include "app/DemoStudy.h"
@@ -29,6 +28,7 @@
 #include "dialogs/WxDialogService.h"
 #include "document/BusyCursor.h"
 #include "document/ClipboardService.h"
+#include "document/CommandIds.h"
 #include "document/DialogService.h"
 #include "document/ExportService.h"
 #include "export/CodecChooser.h"
