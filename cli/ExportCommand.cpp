@@ -68,8 +68,9 @@ int RunExport(const std::vector<std::string>& args) {
     if (!root)
         return 1;
     CExportImageManager manager(request.extension, folder, request.separateFrames, request.subFolders);
+    // Pictures already written stay; the status says whether everything was.
     if (!manager.Export(request.source, root.get()))
-        return CliFail("Export is failed");
-    std::printf("Export is finished\n");
+        return CliFail("Export is failed: " + CliPrintable(manager.GetSummary().Describe(L"picture")));
+    std::printf("Export is finished: %s\n", CliPrintable(manager.GetSummary().Describe(L"picture")).c_str());
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "ImageOperations.h"
 #include "imaging/ImageObject.h"
 #include "imaging/PictureWriter.h"
+#include "util/FileSystem.h"
 #include "util/Utf8.h"
 
 namespace {
@@ -57,8 +58,9 @@ int RunRender(const std::vector<std::string>& args) {
     auto bitmap = image->GetBitmap(request.frame);
     if (!bitmap)
         return CliFail("no frame " + std::to_string(request.frame) + " in " + request.input);
-    if (!WritePictureFile(*bitmap, Utf8ToWide(request.output)))
-        return CliFail("could not write " + request.output);
+    std::wstring reason;
+    if (!WritePictureFile(*bitmap, Utf8ToWide(request.output), &reason))
+        return CliFail("could not write " + request.output + ": " + CliPrintable(reason));
     return 0;
 }
 
@@ -66,10 +68,13 @@ int RunSave(const std::vector<std::string>& args) {
     RenderRequest request = ParseRequest(args);
     if (request.frame != 0)
         throw CUsageError("a saved file holds the first frame; --frame is for render");
+    // The source is never written over, whatever name (link, "..") the output takes.
+    if (IsSameFile(Utf8ToWide(request.output), Utf8ToWide(request.input)))
+        return CliFail("will not save over the input file " + request.input + "; choose another output");
     auto image = PrepareImage(request.input, request.operations);
     if (!image)
         return 1;
     if (!image->Save(Utf8ToWide(request.output)))
-        return CliFail("could not save " + request.output);
+        return CliFail("could not save " + request.output + ": " + CliPrintable(image->GetSaveError()));
     return 0;
 }

@@ -80,7 +80,7 @@ int RunVideo(const std::vector<std::string>& args) {
         return 1;
     CExportAviManager manager(output, request.separateFrames, request.framesPerSecond, request.codec);
     if (!manager.Export(request.source, root.get()))
-        return CliFail("Export is failed");
-    std::printf("Export is finished: %d frames\n", manager.GetWrittenFrames());
+        return CliFail("Export is failed: " + CliPrintable(manager.GetSummary().Describe(L"frame")));
+    std::printf("Export is finished: %s\n", CliPrintable(manager.GetSummary().Describe(L"frame")).c_str());
     return 0;
 }

@@ -437,7 +437,9 @@ bool CMainFrame::CloseDocument(CChildFrame* child) {
                                         wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
         if (answer == wxCANCEL)
             return false;
-        if (answer == wxYES && !document->DoSave(document->GetPathName(), true))
+        // Yes saves as Save does: never over what the document was opened from; cancelling the
+        // name cancels the close.
+        if (answer == wxYES && !document->Save())
             return false;
     }
     const int index = notebook->GetPageIndex(child);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "document/DialogService.h"
 
@@ -13,6 +14,8 @@ public:
     virtual bool ExportPictures(const std::shared_ptr<CBaseObject>& root,
                                 const CPictureExportChoice& choice) = 0;
     virtual bool ExportVideo(const std::shared_ptr<CBaseObject>& root, const CVideoExportChoice& choice) = 0;
+    // What the last export wrote and skipped, for the message at its end; empty when unknown.
+    virtual std::wstring GetLastSummary() const { return {}; }
 };
 
 // The process-wide export service; empty until one is installed (then the export commands stop

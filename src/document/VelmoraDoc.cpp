@@ -1,8 +1,7 @@
 #include "document/VelmoraDoc.h"
 
 #include <cwchar>
-#include <filesystem>
-#include <system_error>
+#include <set>
 #include <type_traits>
 #include <vector>
 
@@ -53,6 +52,12 @@ std::wstring TitleOfPath(std::wstring path) {
     return GetFileName(path);
 }
 
+// Every document alive, so a save can refuse any file one of them has open.
+std::set<const CVelmoraDoc*>& OpenDocuments() {
+    static std::set<const CVelmoraDoc*> documents;
+    return documents;
+}
+
 CAnimationSettings AnimationSettings() {
     auto settings = GetSettings();
     return settings ? settings->GetAnimation() : CAnimationSettings();
@@ -62,9 +67,11 @@ CAnimationSettings AnimationSettings() {
 
 CVelmoraDoc::CVelmoraDoc() : selection(std::make_shared<CSelection>(this)) {
     BuildCommandTable();
+    OpenDocuments().insert(this);
 }
 
 CVelmoraDoc::~CVelmoraDoc() {
+    OpenDocuments().erase(this);
     DetachAll();
     selection.reset();
     imageSizeText.clear();
@@ -117,6 +124,8 @@ bool CVelmoraDoc::OnOpenDocument(const std::wstring& path) {
             SetCurrentObject(first);
     }
     pathName = path;
+    sourcePath = path;
+    savedPaths.clear();
     title = TitleOfPath(path);
     modified = false;
     NotifyAll(NOTIFY_LOADED);
@@ -315,7 +324,6 @@ bool CVelmoraDoc::ApplyPreset(size_t index) {
     const CWindowLevelPreset preset = presets.GetPreset(index);
     image->SetWindow(preset.center, preset.width);
     NotifyAll(NOTIFY_WINDOWLEVEL);
-    SetModifiedFlag(true);
     return true;
 }
 
@@ -323,42 +331,82 @@ bool CVelmoraDoc::OnSaveDocument(const std::wstring& path) {
     CImageObject* image = GetCurrentImage();
     if (image && image->Save(path)) {
         SetModifiedFlag(false);
+        savedPaths[image] = path;
         return true;
     }
-    GetMessageService().ShowMessage(L"Couldn't save the file");
+    const std::wstring reason = image ? image->GetSaveError() : L"there is no image to save";
+    GetMessageService().ShowMessage(L"Couldn't save the file" + (reason.empty() ? L"" : L"\n" + reason));
     return false;
+}
+
+bool CVelmoraDoc::HoldsFile(const std::wstring& path) const {
+    if (IsSameFile(path, sourcePath))
+        return true;
+    if (root && root->IsImage())
+        return IsSameFile(path, static_cast<CImageObject*>(root.get())->GetFilePath());
+    CDicomContainer* container = GetContainer();
+    if (!container)
+        return false;
+    for (const auto& patient : container->GetPatients())
+        for (const auto& study : patient->GetStudies())
+            for (const auto& series : study->GetSeriesCollection())
+                for (size_t i = 0; i < series->GetImageCount(); ++i)
+                    if (CDCMImageObject* image = series->GetImage(i, false))
+                        if (IsSameFile(path, image->GetFilePath()))
+                            return true;
+    return false;
+}
+
+std::wstring CVelmoraDoc::WhyNotSaveTo(const std::wstring& path) {
+    for (const CVelmoraDoc* document : OpenDocuments())
+        if (document->HoldsFile(path))
+            return L"The file " + path + L" is open in a document; choose another name.";
+    return {};
+}
+
+std::wstring CVelmoraDoc::ProposedSaveName() const {
+    CImageObject* image = GetCurrentImage();
+    const std::wstring source = image ? image->GetFilePath() : std::wstring();
+    if (!source.empty()) {
+        const size_t slash = source.rfind(kPathSeparator);
+        const std::wstring folder =
+            slash == std::wstring::npos ? std::wstring() : source.substr(0, slash + 1);
+        return folder + RemoveExtension(GetFileName(source)) + L"-edited" + kDefaultExtension;
+    }
+    std::wstring name = title;
+    const size_t cut = name.find_first_of(L":/\\");
+    if (cut != std::wstring::npos)
+        name.erase(cut);
+    return name + L"-edited" + kDefaultExtension;
+}
+
+bool CVelmoraDoc::Save() {
+    CImageObject* image = GetCurrentImage();
+    const auto saved = image ? savedPaths.find(image) : savedPaths.end();
+    return DoSave(saved != savedPaths.end() ? saved->second : std::wstring(), true);
 }
 
 bool CVelmoraDoc::DoSave(const std::wstring& path, bool replace) {
     std::wstring name = path;
-    const bool asked = name.empty();
-    if (asked) {
-        name = pathName;
-        if (name.empty() && replace) {
-            name = title;
-            const size_t cut = name.find_first_of(L":/\\");
-            if (cut != std::wstring::npos)
-                name.erase(cut);
-            name += kDefaultExtension;
-        }
+    if (name.empty()) {
+        name = ProposedSaveName();
         if (!GetDialogService().AskSavePath(name, replace))
             return false;
     }
-    // Only a file this save created may be removed after a failure: a file the user chose to
-    // replace is still intact when the image refused to write.
-    const bool existedBefore = FileExists(name);
+    // Nothing opened is written over: not the image's file, a DICOMDIR, nor any open document's file.
+    const std::wstring refusal = WhyNotSaveTo(name);
+    if (!refusal.empty()) {
+        GetMessageService().ShowMessage(L"Couldn't save the file\n" + refusal);
+        return false;
+    }
     bool saved = false;
     {
         CBusyCursor busy;
+        // The image writes through a temporary file: a failure leaves nothing behind to remove.
         saved = OnSaveDocument(name);
     }
-    if (!saved) {
-        if (asked && !existedBefore) {
-            std::error_code ignored;
-            std::filesystem::remove(std::filesystem::u8path(WideToUtf8(name)), ignored);
-        }
+    if (!saved)
         return false;
-    }
     if (replace) {
         pathName = name;
         title = TitleOfPath(name);
@@ -429,7 +477,10 @@ void CVelmoraDoc::RunExport(const std::function<bool(IExportService&)>& write) {
         CBusyCursor busy;
         done = write(*service);
     }
-    GetMessageService().ShowMessage(done ? L"Export is finished" : L"Export is failed");
+    // The counts and reasons tell what "failed" means: an export may write most of its images.
+    const std::wstring summary = service->GetLastSummary();
+    GetMessageService().ShowMessage(std::wstring(done ? L"Export is finished" : L"Export is failed") +
+                                    (summary.empty() ? L"" : L"\n" + summary));
 }
 
 void CVelmoraDoc::UpdatePresetCombo(CCmdUI& update) {
@@ -567,12 +618,7 @@ void CVelmoraDoc::BuildCommandTable() {
 }
 
 void CVelmoraDoc::OnFileSave() {
-    // Only a document opened from the current image's own file is written over in place; a
-    // folder, a DICOMDIR or another image's file asks for a name instead of being replaced by
-    // one image.
-    CImageObject* image = GetCurrentImage();
-    const bool inPlace = !pathName.empty() && image && image->GetFilePath() == pathName;
-    DoSave(inPlace ? pathName : std::wstring(), true);
+    Save();
 }
 
 void CVelmoraDoc::OnFileSaveAs() {
@@ -601,7 +647,8 @@ void CVelmoraDoc::OnRestoreOrientation() {
 }
 
 void CVelmoraDoc::OnInverse() {
-    ChangeCurrentImage<CImageObject>([](CImageObject& image) { image.Invert(); });
+    // Only what is shown changes: the document is not marked.
+    ChangeCurrentImage<CImageObject>([](CImageObject& image) { image.Invert(); }, NOTIFY_IMAGE, false);
 }
 
 void CVelmoraDoc::OnWindowEdit() {
@@ -615,17 +662,16 @@ void CVelmoraDoc::OnWindowEdit() {
         return;
     image->SetWindow(center, width);
     NotifyAll(NOTIFY_WINDOWLEVEL);
-    SetModifiedFlag(true);
 }
 
 void CVelmoraDoc::OnWindowDefault() {
     ChangeCurrentImage<CDCMImageObject>([](CDCMImageObject& image) { image.ApplyDefaultWindow(); },
-                                        NOTIFY_WINDOWLEVEL);
+                                        NOTIFY_WINDOWLEVEL, false);
 }
 
 void CVelmoraDoc::OnWindowAuto() {
     ChangeCurrentImage<CDCMImageObject>([](CDCMImageObject& image) { image.ApplyAutoWindow(); },
-                                        NOTIFY_WINDOWLEVEL);
+                                        NOTIFY_WINDOWLEVEL, false);
 }
 
 void CVelmoraDoc::OnSavePreset() {

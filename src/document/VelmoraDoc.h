@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -40,11 +41,18 @@ public:
     // when nothing could be opened; the import service has told the user.
     bool OnOpenDocument(const std::wstring& path);
     // Writes the current image as a DICOM file; clears the modified flag on success, otherwise shows
-    // "Couldn't save the file".
+    // "Couldn't save the file" with the reason.
     bool OnSaveDocument(const std::wstring& path);
-    // Saves under `path`, or asks for a name when it is empty. With `replace` the name becomes the
-    // document's path. A failed save to an asked-for name deletes the partly written file.
+    // Saves under `path`, or asks for a name when it is empty, proposing "<name>-edited.dcm" beside
+    // the current image's file. Refuses (with a message) the image's own file, the file the document
+    // was opened from and any file open in a document: nothing opened is ever written over. With
+    // `replace` the name becomes the document's path.
     bool DoSave(const std::wstring& path, bool replace);
+    // "Save" and the close prompt's Yes: the current image goes to the file it was saved to before,
+    // else a name is asked for as by Save As. False when cancelled or failed.
+    bool Save();
+    // Why `path` may not be written by a save ("" when it may): it is a file open in a document.
+    static std::wstring WhyNotSaveTo(const std::wstring& path);
     bool IsModified() const { return modified; }
     void SetModifiedFlag(bool value = true) { modified = value; }
     const std::wstring& GetPathName() const { return pathName; }
@@ -176,10 +184,18 @@ private:
     void RunExport(const std::function<bool(IExportService&)>& write);
     void UpdatePresetCombo(CCmdUI& update);
 
+    // Whether `path` names the document's source or a file of its tree.
+    bool HoldsFile(const std::wstring& path) const;
+    std::wstring ProposedSaveName() const;
+
     // The platform document part.
     std::wstring title;
     std::wstring pathName;
     bool modified = false;
+    // The path the document was opened from (the path name changes with Save As).
+    std::wstring sourcePath;
+    // Where each image was saved last: Save writes there again.
+    std::map<const CImageObject*, std::wstring> savedPaths;
 
     std::wstring imageSizeText;
     CBaseObject* currentObject = nullptr;

@@ -16,6 +16,7 @@ extern "C" {
 
 #include "export/CodecChooser.h"
 #include "util/MessageService.h"
+#include "util/ReplacementFile.h"
 #include "util/Utf8.h"
 
 namespace {
@@ -45,6 +46,28 @@ const char* EncoderName(const std::wstring& codec) {
     if (name == L"FMP4" || name == L"MPEG4")
         return "mpeg4";
     return nullptr;
+}
+
+// The multiple an encoder needs its frame sides to be: MS Video 1 and Cinepak code 4x4 blocks, the
+// 4:2:0 formats halve both sides.
+int SideMultiple(const std::wstring& codec) {
+    const char* name = EncoderName(codec);
+    if (!name)
+        return 1;
+    const std::string encoder = name;
+    if (encoder == "msvideo1" || encoder == "cinepak")
+        return 4;
+    return 2;
+}
+
+int RoundUp(int value, int multiple) {
+    return (value + multiple - 1) / multiple * multiple;
+}
+
+std::wstring FfmpegError(int result) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
+    av_strerror(result, text, sizeof text);
+    return Utf8ToWide(text);
 }
 
 const AVCodec* FindEncoder(const std::wstring& codec) {
@@ -88,20 +111,38 @@ std::vector<std::wstring> CAvi::GetAvailableCodecs() {
     return codecs;
 }
 
+bool CAvi::Fail(const std::wstring& reason) {
+    error = reason;
+    return false;
+}
+
+bool CAvi::FailWith(const std::wstring& step, int result) {
+    return Fail(step + L": " + FfmpegError(result));
+}
+
 bool CAvi::Open() {
-    if (file || (!IsUncompressed(codec) && !FindEncoder(codec)))
-        return false;
+    if (file)
+        return Fail(L"the video file is open already");
+    if (!IsUncompressed(codec) && !FindEncoder(codec))
+        return Fail(L"this build has no encoder named " + codec);
     // Failures are returned, not logged; the scaler's remarks on formats would only clutter a console.
     av_log_set_level(AV_LOG_QUIET);
-    const std::string name = WideToUtf8(path);
-    if (avformat_alloc_output_context2(&file, nullptr, "avi", name.c_str()) < 0 || !file) {
+    output = std::make_unique<CReplacementFile>(path);
+    if (!output->IsOpen())
+        return Fail(DescribeWriteError(output->GetError()));
+    const std::string name = output->GetTemporaryPath();
+    int result = avformat_alloc_output_context2(&file, nullptr, "avi", name.c_str());
+    if (result < 0 || !file) {
         file = nullptr;
-        return false;
+        output.reset();
+        return FailWith(L"cannot start an AVI file", result);
     }
-    if (avio_open(&file->pb, name.c_str(), AVIO_FLAG_WRITE) < 0) {
+    result = avio_open(&file->pb, name.c_str(), AVIO_FLAG_WRITE);
+    if (result < 0) {
         avformat_free_context(file);
         file = nullptr;
-        return false;
+        output.reset();
+        return FailWith(L"cannot create the file", result);
     }
     return true;
 }
@@ -125,7 +166,7 @@ bool CAvi::CreateStream(int frameWidth, int frameHeight) {
     stream = avformat_new_stream(file, nullptr);
     packet = av_packet_alloc();
     if (!stream || !packet)
-        return false;
+        return Fail(L"out of memory");
     stream->time_base = AVRational{1, framesPerSecond};
     stream->avg_frame_rate = AVRational{framesPerSecond, 1};
     AVDictionary* options = nullptr;
@@ -144,9 +185,11 @@ bool CAvi::CreateStream(int frameWidth, int frameHeight) {
         const AVCodec* found = FindEncoder(codec);
         encoder = found ? avcodec_alloc_context3(found) : nullptr;
         if (!encoder)
-            return false;
-        encoder->width = width;
-        encoder->height = height;
+            return Fail(L"this build has no encoder named " + codec);
+        paddedWidth = RoundUp(width, SideMultiple(codec));
+        paddedHeight = RoundUp(height, SideMultiple(codec));
+        encoder->width = paddedWidth;
+        encoder->height = paddedHeight;
         encoder->time_base = AVRational{1, framesPerSecond};
         encoder->framerate = AVRational{framesPerSecond, 1};
         encoder->pix_fmt =
@@ -157,34 +200,42 @@ bool CAvi::CreateStream(int frameWidth, int frameHeight) {
         encoder->global_quality = FF_QP2LAMBDA * 2;
         if (file->oformat->flags & AVFMT_GLOBALHEADER)
             encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (avcodec_open2(encoder, found, nullptr) < 0 ||
-            avcodec_parameters_from_context(stream->codecpar, encoder) < 0)
-            return false;
+        int opened = avcodec_open2(encoder, found, nullptr);
+        if (opened < 0)
+            return FailWith(L"the " + Utf8ToWide(found->name) + L" encoder refused frames of " +
+                                std::to_wstring(paddedWidth) + L"x" + std::to_wstring(paddedHeight),
+                            opened);
+        if (avcodec_parameters_from_context(stream->codecpar, encoder) < 0)
+            return Fail(L"the encoder's parameters cannot be stored");
         picture = av_frame_alloc();
         if (!picture)
-            return false;
+            return Fail(L"out of memory");
         picture->format = encoder->pix_fmt;
-        picture->width = width;
-        picture->height = height;
+        picture->width = paddedWidth;
+        picture->height = paddedHeight;
         if (av_frame_get_buffer(picture, 0) < 0)
-            return false;
+            return Fail(L"out of memory");
     }
     const int result = avformat_write_header(file, &options);
     av_dict_free(&options);
     if (result < 0)
-        return false;
+        return FailWith(L"cannot write the video header", result);
     headerWritten = true;
     return true;
 }
 
 bool CAvi::AddFrame(const PackedDib& dib) {
     if (!file)
+        return Fail(L"no video file is open");
+    if (broken)
         return false;
     int frameWidth = 0, frameHeight = 0;
     if (!DibPixels(dib, frameWidth, frameHeight))
-        return false;
+        return Fail(L"the image has no picture for a video frame");
     // Nothing of the stream exists before the choice, so a cancelled one leaves the file as it was.
-    if (!stream && (!ChooseCodec() || !CreateStream(frameWidth, frameHeight)))
+    if (!stream && !ChooseCodec())
+        return Fail(L"no encoder was chosen");
+    if (!stream && !CreateStream(frameWidth, frameHeight))
         return false;
     if (!headerWritten)
         return false;
@@ -226,7 +277,8 @@ bool CAvi::WriteRaw(const PackedDib& dib, int frameWidth, int frameHeight) {
     av_packet_unref(packet);
     if (result < 0) {
         GetMessageService().ShowMessage(L"Error: AVIStreamWrite, error " + std::to_wstring(result));
-        return false;
+        broken = true;
+        return FailWith(L"cannot write a frame", result);
     }
     return true;
 }
@@ -235,16 +287,43 @@ bool CAvi::WriteEncoded(const PackedDib& dib, int frameWidth, int frameHeight) {
     int w = 0, h = 0;
     const uint8_t* pixels = DibPixels(dib, w, h);
     if (av_frame_make_writable(picture) < 0)
-        return false;
-    scaler = sws_getCachedContext(scaler, frameWidth, frameHeight, AV_PIX_FMT_BGR24, width, height,
-                                  encoder->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!scaler)
-        return false;
-    // The encoder takes rows top-down: start at the DIB's last row and step backwards.
+        return Fail(L"out of memory");
+    // The frame top-down in BGR at the stream's size, padded to the encoder's by repeating the
+    // last column and row.
+    const size_t paddedStride = size_t(paddedWidth) * 3;
+    padded.resize(paddedStride * size_t(paddedHeight));
     const int stride = static_cast<int>(DibRowStride(frameWidth));
-    const uint8_t* source[4] = {pixels + size_t(stride) * size_t(frameHeight - 1), nullptr, nullptr, nullptr};
-    const int sourceStride[4] = {-stride, 0, 0, 0};
-    sws_scale(scaler, source, sourceStride, 0, frameHeight, picture->data, picture->linesize);
+    const uint8_t* lastRow = pixels + size_t(stride) * size_t(frameHeight - 1);
+    if (frameWidth == width && frameHeight == height) {
+        for (int y = 0; y < height; ++y)
+            std::memcpy(padded.data() + size_t(y) * paddedStride, lastRow - size_t(y) * size_t(stride),
+                        size_t(width) * 3);
+    } else {
+        scaler = sws_getCachedContext(scaler, frameWidth, frameHeight, AV_PIX_FMT_BGR24, width, height,
+                                      AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!scaler)
+            return Fail(L"the frame cannot be scaled to the video's size");
+        // Start at the DIB's last row and step backwards: the result is top-down.
+        const uint8_t* source[4] = {lastRow, nullptr, nullptr, nullptr};
+        const int sourceStride[4] = {-stride, 0, 0, 0};
+        uint8_t* target[4] = {padded.data(), nullptr, nullptr, nullptr};
+        const int targetStride[4] = {static_cast<int>(paddedStride), 0, 0, 0};
+        sws_scale(scaler, source, sourceStride, 0, frameHeight, target, targetStride);
+    }
+    for (int y = 0; y < paddedHeight; ++y) {
+        uint8_t* row = padded.data() + size_t(y) * paddedStride;
+        if (y >= height)
+            std::memcpy(row, padded.data() + size_t(height - 1) * paddedStride, size_t(width) * 3);
+        for (int x = width; x < paddedWidth; ++x)
+            std::memcpy(row + size_t(x) * 3, row + size_t(width - 1) * 3, 3);
+    }
+    converter = sws_getCachedContext(converter, paddedWidth, paddedHeight, AV_PIX_FMT_BGR24, paddedWidth,
+                                     paddedHeight, encoder->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!converter)
+        return Fail(L"the frame cannot be converted for the encoder");
+    const uint8_t* source[4] = {padded.data(), nullptr, nullptr, nullptr};
+    const int sourceStride[4] = {static_cast<int>(paddedStride), 0, 0, 0};
+    sws_scale(converter, source, sourceStride, 0, paddedHeight, picture->data, picture->linesize);
     picture->pts = frameCount;
     return Encode(picture);
 }
@@ -261,19 +340,31 @@ bool CAvi::Encode(AVFrame* frame) {
         av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
         result = av_write_frame(file, packet);
         av_packet_unref(packet);
+        if (result < 0)
+            broken = true;
     }
     GetMessageService().ShowMessage(L"Error: AVIStreamWrite, error " + std::to_wstring(result));
-    return false;
+    return FailWith(L"the encoder failed", result);
 }
 
-void CAvi::Close() {
+bool CAvi::Close() {
     if (!file)
-        return;
-    if (encoder && headerWritten)
-        Encode(nullptr);
-    if (headerWritten)
-        av_write_trailer(file);
-    avio_closep(&file->pb);
+        return false;
+    bool finished = frameCount > 0 && headerWritten;
+    if (!finished)
+        Fail(L"no frame was written");
+    if (encoder && headerWritten && !Encode(nullptr))
+        finished = false;
+    if (headerWritten) {
+        const int result = av_write_trailer(file);
+        if (result < 0)
+            finished = FailWith(L"cannot finish the video file", result);
+    }
+    if (file->pb && file->pb->error < 0)
+        finished = FailWith(L"cannot write the video file", file->pb->error);
+    const int closed = avio_closep(&file->pb);
+    if (closed < 0)
+        finished = FailWith(L"cannot close the video file", closed);
     avformat_free_context(file);
     file = nullptr;
     stream = nullptr;
@@ -282,7 +373,16 @@ void CAvi::Close() {
     av_packet_free(&packet);
     sws_freeContext(scaler);
     scaler = nullptr;
+    sws_freeContext(converter);
+    converter = nullptr;
     headerWritten = false;
-    if (frameCount == 0)
-        std::remove(WideToUtf8(path).c_str());
+    // Only a finished video takes the file's name; an old file stays otherwise.
+    if (finished) {
+        if (const int failure = output->Commit())
+            finished = Fail(DescribeWriteError(failure));
+    } else {
+        output->Discard();
+    }
+    output.reset();
+    return finished;
 }

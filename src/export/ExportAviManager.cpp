@@ -1,5 +1,8 @@
 #include "export/ExportAviManager.h"
 
+#include <dcmtk/dcmdata/dcdatset.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+
 #include "export/Avi.h"
 #include "export/ExportImageManager.h"
 #include "imaging/DCMImageObject.h"
@@ -18,12 +21,21 @@ CExportAviManager::CExportAviManager(const std::wstring& outputPath, bool separa
 
 bool CExportAviManager::Export(int source, CBaseObject* object) {
     writtenFrames = 0;
-    const std::wstring folder = GetFolder(outputPath);
-    if (folder != outputPath && !DirectoryExists(folder) && !CreateDirectories(folder))
+    summary.Clear();
+    const std::wstring folder = GetFolder(outputPath, kPathSeparator);
+    if (folder != outputPath && !DirectoryExists(folder) && !CreateDirectories(folder)) {
+        summary.Fail(L"cannot create the folder " + folder);
         return false;
+    }
+    if (!object) {
+        summary.Fail(L"nothing is loaded");
+        return false;
+    }
     CAvi avi(outputPath, framesPerSecond, codec);
-    if (!avi.Open() || !object)
+    if (!avi.Open()) {
+        summary.Fail(avi.GetError());
         return false;
+    }
     bool result = false;
     if (object->GetKind() == KIND_CONTAINER) {
         auto* container = static_cast<CDicomContainer*>(object);
@@ -44,35 +56,72 @@ bool CExportAviManager::Export(int source, CBaseObject* object) {
             result = WriteAllPatients(avi, container);
             break;
         default:
+            summary.Fail(L"unknown source");
             break;
         }
     } else if (object->IsImage()) {
         result = WriteImage(avi, static_cast<CImageObject*>(object));
+    } else {
+        summary.Fail(L"nothing to export");
     }
-    avi.Close();
-    writtenFrames = avi.GetFrameCount();
-    return result;
+    const bool finished = avi.Close();
+    if (!finished) {
+        summary.Fail(avi.GetError());
+        result = false;
+    }
+    // Frames of a file that could not be finished were not written.
+    writtenFrames = finished ? avi.GetFrameCount() : 0;
+    for (int i = 0; i < writtenFrames; ++i)
+        summary.CountWritten();
+    return result && summary.IsComplete();
 }
 
 bool CExportAviManager::WriteImage(CAvi& avi, CImageObject* image) {
-    if (!image)
+    if (!image) {
+        summary.Fail(L"there is no current image");
         return false;
+    }
+    auto skip = [&](const std::wstring& reason) {
+        summary.Skip(image->GetName(), reason);
+        return false;
+    };
+    auto noPicture = [&]() {
+        DcmDataset* dataset = image->GetKind() == KIND_DICOM_IMAGE
+                                  ? static_cast<CDCMImageObject*>(image)->GetDataset()
+                                  : nullptr;
+        return skip(dataset && !dataset->tagExistsWithValue(DCM_PixelData) ? L"no pixel data"
+                                                                           : L"cannot be decoded");
+    };
     if (image->GetKind() == KIND_DICOM_IMAGE && separateFrames) {
         auto* dicom = static_cast<CDCMImageObject*>(image);
         const int count = dicom->GetFrameCount();
-        for (int i = 0; i < count; ++i)
-            if (!avi.AddFrame(dicom->CreateDIB(i)))
-                return false;
-        return count > 0;
+        if (count == 0)
+            return noPicture();
+        for (int i = 0; i < count; ++i) {
+            PackedDib dib = dicom->CreateDIB(i);
+            if (dib.empty())
+                return noPicture();
+            if (!avi.AddFrame(dib))
+                return skip(avi.GetError());
+        }
+        return true;
     }
-    return avi.AddFrame(image->CreateDIB(0));
+    PackedDib dib = image->CreateDIB(0);
+    if (dib.empty())
+        return noPicture();
+    return avi.AddFrame(dib) || skip(avi.GetError());
 }
 
 bool CExportAviManager::WriteSeries(CAvi& avi, CDicomSeries* series) {
     if (!series)
         return false;
-    for (size_t i = 0; i < series->GetImageCount(); ++i)
+    for (size_t i = 0; i < series->GetImageCount() && !avi.IsBroken(); ++i) {
+        CDCMImageObject* image = series->GetImage(i, false);
+        const bool wasLoaded = image && image->IsValid();
         WriteImage(avi, series->GetImage(i, true));
+        if (image && !wasLoaded)
+            image->ReleaseRendering();
+    }
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "export/ExportSummary.h"
+
 class CAvi;
 class CBaseObject;
 class CImageObject;
@@ -20,11 +22,15 @@ public:
     virtual ~CExportAviManager() = default;
 
     // Creates the file's folder when needed and writes what `source` selects in a loaded container;
-    // any other object is written as an image. The file holds the frames written before a failure.
+    // any other object is written as an image. True only when every selected image went into a
+    // finished file; a file that could not be finished leaves any old one as it was. Images loaded
+    // only for the video are released once written.
     bool Export(int source, CBaseObject* object);
 
     // How many video frames the last Export wrote.
     int GetWrittenFrames() const { return writtenFrames; }
+    // What the last Export wrote and skipped.
+    const CExportSummary& GetSummary() const { return summary; }
 
 private:
     // Every frame (with separate frames) or the first; false at the first frame that fails.
@@ -40,4 +46,5 @@ private:
     int framesPerSecond;
     std::wstring codec;
     int writtenFrames = 0;
+    CExportSummary summary;
 };

@@ -1,5 +1,7 @@
 #include "export/ExportImageManager.h"
 
+#include <dcmtk/dcmdata/dcdatset.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
 #include <wx/image.h>
 
 #include "imaging/DCMImageObject.h"
@@ -39,28 +41,39 @@ CExportImageManager::CExportImageManager(const std::wstring& extension, const st
       subFolders(subFolders) {}
 
 bool CExportImageManager::Export(int source, CBaseObject* object) {
-    if (!object)
-        return false;
-    if (object->GetKind() != KIND_CONTAINER) {
+    summary.Clear();
+    usedStems.clear();
+    bool found = false;
+    if (!object) {
+        summary.Fail(L"nothing is loaded");
+    } else if (object->GetKind() != KIND_CONTAINER) {
+        found = object->IsImage() && ExportImage(static_cast<CImageObject*>(object), folder);
         if (!object->IsImage())
-            return false;
-        return ExportImage(static_cast<CImageObject*>(object), folder);
+            summary.Fail(L"nothing to export");
+    } else {
+        auto* container = static_cast<CDicomContainer*>(object);
+        switch (source) {
+        case EXPORT_CURRENT_IMAGE:
+            found = ExportImage(container->GetCurrentImage(), folder);
+            break;
+        case EXPORT_CURRENT_SERIES:
+            found = ExportSeries(container->GetCurrentSeries(), folder);
+            break;
+        case EXPORT_CURRENT_STUDY:
+            found = ExportStudy(container->GetCurrentStudy(), folder);
+            break;
+        case EXPORT_CURRENT_PATIENT:
+            found = ExportPatient(container->GetCurrentPatient(), folder);
+            break;
+        case EXPORT_ALL_PATIENTS:
+            found = ExportAllPatients(container, folder);
+            break;
+        default:
+            summary.Fail(L"unknown source");
+            break;
+        }
     }
-    auto* container = static_cast<CDicomContainer*>(object);
-    switch (source) {
-    case EXPORT_CURRENT_IMAGE:
-        return ExportImage(container->GetCurrentImage(), folder);
-    case EXPORT_CURRENT_SERIES:
-        return ExportSeries(container->GetCurrentSeries(), folder);
-    case EXPORT_CURRENT_STUDY:
-        return ExportStudy(container->GetCurrentStudy(), folder);
-    case EXPORT_CURRENT_PATIENT:
-        return ExportPatient(container->GetCurrentPatient(), folder);
-    case EXPORT_ALL_PATIENTS:
-        return ExportAllPatients(container, folder);
-    default:
-        return false;
-    }
+    return found && summary.IsComplete();
 }
 
 bool CExportImageManager::ExportAllPatients(CDicomContainer* container, const std::wstring& target) {
@@ -102,18 +115,51 @@ bool CExportImageManager::ExportSeries(CDicomSeries* series, const std::wstring&
         path += MakeSafeFolderName(L"Series-" + std::to_wstring(series->GetSeriesNumber()) + L"-" +
                                    series->GetSeriesDescription()) +
                 kPathSeparator;
-    if (!DirectoryExists(path) && !CreateDirectories(path))
-        return false;
-    for (size_t i = 0; i < series->GetImageCount(); ++i)
+    for (size_t i = 0; i < series->GetImageCount(); ++i) {
+        CDCMImageObject* image = series->GetImage(i, false);
+        const bool wasLoaded = image && image->IsValid();
         ExportImage(series->GetImage(i, true), path);
+        // Memory stays flat over a long series: what was loaded only to be written goes again.
+        if (image && !wasLoaded)
+            image->ReleaseRendering();
+    }
     return true;
 }
 
+namespace {
+
+// Why an image gave no picture.
+std::wstring NoPictureReason(CImageObject* image) {
+    if (image->GetKind() == KIND_DICOM_IMAGE) {
+        DcmDataset* dataset = static_cast<CDCMImageObject*>(image)->GetDataset();
+        if (dataset && !dataset->tagExistsWithValue(DCM_PixelData))
+            return L"no pixel data";
+    }
+    return L"cannot be decoded";
+}
+
+} // namespace
+
+std::wstring CExportImageManager::UniqueStem(const std::wstring& stem) {
+    std::wstring unique = stem;
+    for (int n = 2; !usedStems.insert(unique).second; ++n)
+        unique = stem + L"-" + std::to_wstring(n);
+    return unique;
+}
+
 bool CExportImageManager::ExportImage(CImageObject* image, const std::wstring& target) {
-    if (!image || GetFormatIdentifier(extension) == 0)
+    if (!image) {
+        summary.Fail(L"there is no current image");
         return false;
+    }
+    const std::wstring name = image->GetName();
+    if (GetFormatIdentifier(extension) == 0) {
+        summary.Skip(name, L"format refused");
+        return false;
+    }
     // The name is a file name already; a separator in it could only redirect the file.
-    const std::wstring stem = target + WithoutSeparators(RemoveExtension(image->GetName()));
+    const std::wstring stem = UniqueStem(target + WithoutSeparators(RemoveExtension(name)));
+    std::wstring reason;
     if (image->GetKind() == KIND_DICOM_IMAGE && separateFrames) {
         auto* dicom = static_cast<CDCMImageObject*>(image);
         int written = 0;
@@ -123,23 +169,43 @@ bool CExportImageManager::ExportImage(CImageObject* image, const std::wstring& t
             BitmapPtr bitmap = dicom->GetBitmap(i);
             if (!bitmap)
                 continue;
-            if (SavePicture(*bitmap, stem + L"-Frame" + std::to_wstring(i + 1) + extension))
+            if (SavePicture(*bitmap, stem + L"-Frame" + std::to_wstring(i + 1) + extension, reason)) {
                 ++written;
-            else
+                summary.CountWritten();
+            } else {
                 failed = true;
+            }
         }
+        if (failed || written == 0)
+            summary.Skip(name, failed ? reason : NoPictureReason(image));
         return written > 0 && !failed;
     }
     BitmapPtr bitmap = image->GetBitmap(0);
-    if (!bitmap || !bitmap->IsOk())
+    if (!bitmap || !bitmap->IsOk()) {
+        summary.Skip(name, NoPictureReason(image));
         return false;
-    return SavePicture(*bitmap, stem + extension);
+    }
+    if (!SavePicture(*bitmap, stem + extension, reason)) {
+        summary.Skip(name, reason);
+        return false;
+    }
+    summary.CountWritten();
+    return true;
 }
 
-bool CExportImageManager::SavePicture(const wxImage& bitmap, const std::wstring& path) const {
+bool CExportImageManager::SavePicture(const wxImage& bitmap, const std::wstring& path,
+                                      std::wstring& reason) const {
     int bitmapType = 0;
     // A format without a writer among the picture handlers (WMF) writes nothing.
-    if (GetFormatIdentifier(extension) == 0 || GetEncoderClsid(GetFormatMimeType(extension), bitmapType) < 0)
+    if (GetFormatIdentifier(extension) == 0 ||
+        GetEncoderClsid(GetFormatMimeType(extension), bitmapType) < 0) {
+        reason = L"format refused";
         return false;
-    return WritePictureFile(bitmap, path);
+    }
+    const std::wstring pictureFolder = ::GetFolder(path, kPathSeparator);
+    if (pictureFolder != path && !DirectoryExists(pictureFolder) && !CreateDirectories(pictureFolder)) {
+        reason = L"cannot create the folder " + pictureFolder;
+        return false;
+    }
+    return WritePictureFile(bitmap, path, &reason);
 }

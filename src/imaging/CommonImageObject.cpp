@@ -70,6 +70,7 @@ bool CCommonImageObject::Load(const std::wstring& path) {
 
 bool CCommonImageObject::Save(const std::wstring&) {
     IsValid();
+    saveError = L"a picture file cannot be saved as a DICOM file";
     return false;
 }
 

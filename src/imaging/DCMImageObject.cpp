@@ -1,6 +1,9 @@
 #include "imaging/DCMImageObject.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <locale>
@@ -16,8 +19,10 @@
 #include <dcmtk/dcmimgle/dipixel.h>
 #include <dcmtk/dcmjpeg/djrplol.h>
 #include <opencv2/core/mat.hpp>
+#include <opencv2/imgproc.hpp>
 #include <wx/image.h>
 
+#include "imaging/DicomFileWriter.h"
 #include "imaging/DicomStaffDevice.h"
 #include "imaging/DicomSupport.h"
 #include "imaging/FramePicture.h"
@@ -28,6 +33,8 @@
 #include "model/AttributeText.h"
 #include "model/DicomSeries.h"
 #include "model/Progress.h"
+#include "util/FileSystem.h"
+#include "util/ReplacementFile.h"
 #include "util/Utf8.h"
 
 namespace {
@@ -171,6 +178,60 @@ void WriteSpacing(DcmItem& dataset, const DcmTagKey& tag, const PixelSize& size)
     dataset.putAndInsertString(tag, text.str().c_str());
 }
 
+std::wstring FormatNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return Utf8ToWide(text);
+}
+
+// A decimal string (DS) value: at most 16 characters.
+std::string DecimalString(double value) {
+    char text[32];
+    for (int digits = 10; digits > 1; --digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        if (std::strlen(text) <= 16)
+            break;
+    }
+    return text;
+}
+
+// The display pixels of a filtered image, stored as what they are: unsigned 8-bit MONOCHROME2 or
+// RGB without a modality transformation, shown under the full window. Keeping the old Pixel
+// Representation, photometric interpretation or rescaling would show a different picture.
+void StoreDisplayPixels(DcmDataset& dataset, const cv::Mat& result) {
+    const cv::Mat pixels = result.isContinuous() ? result : result.clone();
+    const bool colour = pixels.channels() == 3;
+    dataset.putAndInsertUint16(DCM_SamplesPerPixel, colour ? 3 : 1);
+    dataset.putAndInsertString(DCM_PhotometricInterpretation, colour ? "RGB" : "MONOCHROME2");
+    if (colour)
+        dataset.putAndInsertUint16(DCM_PlanarConfiguration, 0); // the samples are interleaved
+    else
+        delete dataset.remove(DCM_PlanarConfiguration);
+    dataset.putAndInsertString(DCM_NumberOfFrames, "1");
+    // A rotated or resized image has other dimensions than the file.
+    dataset.putAndInsertUint16(DCM_Rows, static_cast<Uint16>(pixels.rows));
+    dataset.putAndInsertUint16(DCM_Columns, static_cast<Uint16>(pixels.cols));
+    dataset.putAndInsertUint16(DCM_BitsAllocated, 8);
+    dataset.putAndInsertUint16(DCM_BitsStored, 8);
+    dataset.putAndInsertUint16(DCM_HighBit, 7);
+    dataset.putAndInsertUint16(DCM_PixelRepresentation, 0);
+    if (dataset.tagExists(DCM_RescaleIntercept))
+        dataset.putAndInsertString(DCM_RescaleIntercept, "0");
+    if (dataset.tagExists(DCM_RescaleSlope))
+        dataset.putAndInsertString(DCM_RescaleSlope, "1");
+    // These describe the old stored values.
+    for (const DcmTagKey& stale :
+         {DCM_ModalityLUTSequence, DCM_VOILUTSequence, DCM_WindowCenterWidthExplanation,
+          DCM_SmallestImagePixelValue, DCM_LargestImagePixelValue, DCM_PixelPaddingValue,
+          DCM_PixelPaddingRangeLimit, DCM_PresentationLUTShape})
+        delete dataset.remove(stale);
+    dataset.putAndInsertString(DCM_WindowCenter, "128");
+    dataset.putAndInsertString(DCM_WindowWidth, "256");
+    dataset.putAndInsertUint8Array(DCM_PixelData, pixels.data, pixels.total() * pixels.elemSize());
+    DJ_RPLossless parameters(1, 0);
+    dataset.chooseRepresentation(EXS_LittleEndianExplicit, &parameters);
+}
+
 } // namespace
 
 CDCMImageObject::CDCMImageObject(const std::wstring& path) : CImageObject(KIND_DICOM_IMAGE, path) {}
@@ -214,8 +275,11 @@ bool CDCMImageObject::Load(const std::wstring& path) {
     SetFilePath(path);
     dicomImage.reset(); // it refers into the data set that is replaced
     geometry.clear();
-    filtered = false;
     PixelsChanged();
+    orientation = Orientation();
+    turned = false;
+    filtered = false;
+    filterSteps.clear();
     if (!ReadFile(path))
         return false;
     dicomImage = Render(NeedsStoredValues(*fileFormat->getDataset()) ? CIF_AcrNemaCompatibility : kLoadFlags);
@@ -278,6 +342,12 @@ bool CDCMImageObject::LoadDataset() {
     return true;
 }
 
+void CDCMImageObject::ReleaseRendering() {
+    // A filtered image exists only in memory; it is never released.
+    if (!filtered)
+        dicomImage.reset();
+}
+
 DcmDataset* CDCMImageObject::GetDataset() const {
     return fileFormat ? fileFormat->getDataset() : nullptr;
 }
@@ -308,6 +378,13 @@ bool CDCMImageObject::Flip(bool horizontal) {
     geometry.push_back({horizontal ? GeometryStep::FlipHorizontal : GeometryStep::FlipVertical});
     PixelsChanged();
     ApplyGeometryStep(FlipStep(horizontal, bounds.Width(), bounds.Height()));
+    if (horizontal) {
+        orientation.xx = -orientation.xx;
+        orientation.xy = -orientation.xy;
+    } else {
+        orientation.yx = -orientation.yx;
+        orientation.yy = -orientation.yy;
+    }
     return true;
 }
 
@@ -321,6 +398,13 @@ bool CDCMImageObject::Rotate90(bool left) {
     geometry.push_back({left ? GeometryStep::TurnLeft : GeometryStep::TurnRight});
     PixelsChanged();
     ApplyGeometryStep(step);
+    // Clockwise (y downwards): (x, y) becomes (-y, x); anticlockwise: (y, -x).
+    const Orientation old = orientation;
+    const int sign = left ? -1 : 1;
+    orientation.xx = -sign * old.yx;
+    orientation.xy = -sign * old.yy;
+    orientation.yx = sign * old.xx;
+    orientation.yy = sign * old.xy;
     return true;
 }
 
@@ -353,6 +437,7 @@ bool CDCMImageObject::RestoreOrientation() {
     geometry.clear();
     PixelsChanged();
     ResetGeometry();
+    orientation = Orientation();
     return true;
 }
 
@@ -436,25 +521,6 @@ PackedDib CDCMImageObject::CreateDIB(int frame) {
     if (dicomImage->createWindowsDIB(pixels, pixelBytes, static_cast<unsigned long>(frame), 24, 1, 1) == 0)
         return {};
     return dib;
-}
-
-bool CDCMImageObject::Save(const std::wstring& path) {
-    if (!IsValid())
-        return false;
-    InitDicomSupport();
-    const E_TransferSyntax target = compressedSource ? EXS_JPEGProcess14SV1 : EXS_LittleEndianExplicit;
-    DcmDataset* dataset = fileFormat->getDataset();
-    if (!dicomImage->writeImageToDataset(*dataset, 0, 2) ||
-        !dicomImage->writeFrameToDataset(*dataset, 0, 0, 0))
-        return false;
-    WriteDisplayedSpacing(*dataset);
-    DJ_RPLossless parameters(1, 0);
-    if (dataset->chooseRepresentation(target, &parameters).bad() || !dataset->canWriteXfer(target))
-        return false;
-    return fileFormat
-        ->saveFile(WideToUtf8(path).c_str(), target, EET_ExplicitLength, EGL_recalcGL, EPD_noChange, 0, 0,
-                   EWM_fileformat)
-        .good();
 }
 
 void CDCMImageObject::PixelsChanged() {
@@ -653,27 +719,38 @@ std::unique_ptr<cv::Mat> CDCMImageObject::CreateFilterSource() {
     return std::make_unique<cv::Mat>(output.clone());
 }
 
-void CDCMImageObject::ApplyFilter(const std::function<cv::Mat(const cv::Mat&)>& filter) {
+void CDCMImageObject::ApplyFilter(const std::wstring& step,
+                                  const std::function<cv::Mat(const cv::Mat&)>& filter) {
     auto source = CreateFilterSource();
     if (!source)
         return;
+    // What is shown is burned into the filtered pixels; the description of a save says so.
+    const std::wstring shown = DerivationDescription();
+    filterSteps.clear();
+    if (!shown.empty())
+        filterSteps.push_back(shown);
+    filterSteps.push_back(step);
     WriteFilterResult(filter(*source));
 }
 
 void CDCMImageObject::Smooth(float radius) {
-    ApplyFilter([radius](const cv::Mat& source) { return SmoothImage(source, radius); });
+    ApplyFilter(L"blurred (radius " + FormatNumber(radius) + L")",
+                [radius](const cv::Mat& source) { return SmoothImage(source, radius); });
 }
 
 void CDCMImageObject::Convolve(const std::vector<float>& kernel, int rows, int columns) {
-    ApplyFilter([&](const cv::Mat& source) { return ConvolveImage(source, kernel, rows, columns); });
+    ApplyFilter(L"convolved with a " + std::to_wstring(rows) + L"x" + std::to_wstring(columns) + L" kernel",
+                [&](const cv::Mat& source) { return ConvolveImage(source, kernel, rows, columns); });
 }
 
 void CDCMImageObject::DetectEdges(int kind, int parameter) {
-    ApplyFilter([=](const cv::Mat& source) { return DetectImageEdges(source, kind, parameter); });
+    ApplyFilter(L"edge detection " + std::to_wstring(kind),
+                [=](const cv::Mat& source) { return DetectImageEdges(source, kind, parameter); });
 }
 
 void CDCMImageObject::Morphology(int kind, int iterations) {
-    ApplyFilter([=](const cv::Mat& source) { return MorphologyImage(source, kind, iterations); });
+    ApplyFilter(L"morphology " + std::to_wstring(kind) + L", " + std::to_wstring(iterations) + L" iterations",
+                [=](const cv::Mat& source) { return MorphologyImage(source, kind, iterations); });
 }
 
 // The result holds display values, so it is stored as what it is: unsigned 8-bit MONOCHROME2 or
@@ -682,6 +759,7 @@ void CDCMImageObject::Morphology(int kind, int iterations) {
 void CDCMImageObject::WriteFilterResult(const cv::Mat& result) {
     geometry.clear();
     PixelsChanged();
+    orientation = Orientation();
     DcmDataset* dataset = GetDataset();
     if (!dataset || result.empty())
         return;
@@ -691,39 +769,10 @@ void CDCMImageObject::WriteFilterResult(const cv::Mat& result) {
         filePixelSpacing = DisplayedPixelSize(*filePixelSpacing);
     if (fileImagerSpacing)
         fileImagerSpacing = DisplayedPixelSize(*fileImagerSpacing);
-    const cv::Mat pixels = result.isContinuous() ? result : result.clone();
-    const bool colour = pixels.channels() == 3;
     dicomImage.reset(); // it may refer to the pixel data that is replaced
-
-    dataset->putAndInsertUint16(DCM_SamplesPerPixel, colour ? 3 : 1);
-    dataset->putAndInsertString(DCM_PhotometricInterpretation, colour ? "RGB" : "MONOCHROME2");
-    if (colour)
-        dataset->putAndInsertUint16(DCM_PlanarConfiguration, 0); // the samples are interleaved
-    dataset->putAndInsertString(DCM_NumberOfFrames, "1");
-    currentFrame = 0;
-    // A rotated or resized image has other dimensions than the file.
-    dataset->putAndInsertUint16(DCM_Rows, static_cast<Uint16>(pixels.rows));
-    dataset->putAndInsertUint16(DCM_Columns, static_cast<Uint16>(pixels.cols));
-    dataset->putAndInsertUint16(DCM_BitsAllocated, 8);
-    dataset->putAndInsertUint16(DCM_BitsStored, 8);
-    dataset->putAndInsertUint16(DCM_HighBit, 7);
-    dataset->putAndInsertUint16(DCM_PixelRepresentation, 0);
-    if (dataset->tagExists(DCM_RescaleIntercept))
-        dataset->putAndInsertString(DCM_RescaleIntercept, "0");
-    if (dataset->tagExists(DCM_RescaleSlope))
-        dataset->putAndInsertString(DCM_RescaleSlope, "1");
-    // These describe the old stored values.
-    for (const DcmTagKey& stale :
-         {DCM_ModalityLUTSequence, DCM_VOILUTSequence, DCM_WindowCenterWidthExplanation,
-          DCM_SmallestImagePixelValue, DCM_LargestImagePixelValue, DCM_PixelPaddingValue,
-          DCM_PixelPaddingRangeLimit})
-        delete dataset->remove(stale);
-    dataset->putAndInsertString(DCM_WindowCenter, "128");
-    dataset->putAndInsertString(DCM_WindowWidth, "256");
-    dataset->putAndInsertUint8Array(DCM_PixelData, pixels.data, pixels.total() * pixels.elemSize());
     filtered = true;
-    DJ_RPLossless parameters(1, 0);
-    dataset->chooseRepresentation(EXS_LittleEndianExplicit, &parameters);
+    currentFrame = 0;
+    StoreDisplayPixels(*dataset, result);
     // A compressed file's data set now holds native pixels; rendering it again (RestoreOrientation)
     // must not expect compressed ones.
     dataset->updateOriginalXfer();
@@ -739,4 +788,300 @@ void CDCMImageObject::WriteFilterResult(const cv::Mat& result) {
     key.columns = static_cast<unsigned>(pixels.cols);
     key.rows = static_cast<unsigned>(pixels.rows);
     AdoptDisplayedPixels(key);
+}
+
+std::wstring CDCMImageObject::DerivationDescription() const {
+    std::vector<std::wstring> steps = filterSteps;
+    const Orientation& o = orientation;
+    if (o.xx == -1 && o.yy == 1)
+        steps.push_back(L"flipped horizontally");
+    else if (o.xx == 1 && o.yy == -1)
+        steps.push_back(L"flipped vertically");
+    else if (o.xx == -1 && o.yy == -1)
+        steps.push_back(L"rotated 180 degrees");
+    else if (o.xy == -1 && o.yx == 1)
+        steps.push_back(L"rotated 90 degrees clockwise");
+    else if (o.xy == 1 && o.yx == -1)
+        steps.push_back(L"rotated 90 degrees anticlockwise");
+    else if (o.xy == 1 && o.yx == 1)
+        steps.push_back(L"rotated 90 degrees clockwise and flipped horizontally");
+    else if (o.xy == -1 && o.yx == -1)
+        steps.push_back(L"rotated 90 degrees clockwise and flipped vertically");
+    if (dicomImage && fileFormat) {
+        Uint16 rows = 0, columns = 0;
+        DcmDataset* dataset = fileFormat->getDataset();
+        dataset->findAndGetUint16(DCM_Rows, rows);
+        dataset->findAndGetUint16(DCM_Columns, columns);
+        const bool swap = o.xx == 0;
+        const unsigned long shownColumns = swap ? rows : columns, shownRows = swap ? columns : rows;
+        if (dicomImage->getWidth() != shownColumns || dicomImage->getHeight() != shownRows)
+            steps.push_back(L"resized to " + std::to_wstring(dicomImage->getWidth()) + L"x" +
+                            std::to_wstring(dicomImage->getHeight()));
+        if (dicomImage->getPolarity() == EPP_Reverse)
+            steps.push_back(L"inverted");
+        double center = 0, width = 0;
+        if (dicomImage->isMonochrome() && dicomImage->getWindow(center, width) &&
+            (center != defaultCenter || width != defaultWidth))
+            steps.push_back(L"window center " + FormatNumber(center) + L" width " + FormatNumber(width));
+    }
+    std::wstring text;
+    for (const auto& step : steps)
+        text += (text.empty() ? L"" : L"; ") + step;
+    return text;
+}
+
+bool CDCMImageObject::Save(const std::wstring& path) {
+    saveError.clear();
+    if (!IsValid()) {
+        saveError = L"the image is not loaded";
+        return false;
+    }
+    if (IsSameFile(path, filePath)) {
+        saveError = L"it is the file the image was read from";
+        return false;
+    }
+    InitDicomSupport();
+    DcmFileFormat saved;
+    if (!BuildSavedFile(saved))
+        return false;
+    DcmDataset* dataset = saved.getDataset();
+    E_TransferSyntax target = EXS_LittleEndianExplicit;
+    if (compressedSource) {
+        // Samples JPEG Lossless cannot hold (32-bit) stay uncompressed rather than failing.
+        DJ_RPLossless parameters(1, 0);
+        if (dataset->chooseRepresentation(EXS_JPEGProcess14SV1, &parameters).good() &&
+            dataset->canWriteXfer(EXS_JPEGProcess14SV1))
+            target = EXS_JPEGProcess14SV1;
+    }
+    if (target == EXS_LittleEndianExplicit &&
+        (dataset->chooseRepresentation(target, nullptr).bad() || !dataset->canWriteXfer(target))) {
+        saveError = L"the pixel data cannot be written";
+        return false;
+    }
+    if (const int error = WriteDicomFile(saved, path, target)) {
+        saveError = error == EINVAL ? L"the data set cannot be encoded" : DescribeWriteError(error);
+        return false;
+    }
+    return true;
+}
+
+bool CDCMImageObject::BuildSavedFile(DcmFileFormat& saved) {
+    if (filtered) {
+        // The data set holds the filtered pixels; its other long values are read from the file now.
+        if (fileFormat->loadAllDataIntoMemory().bad()) {
+            saveError = L"the source file can no longer be read";
+            return false;
+        }
+        saved = *fileFormat;
+    } else {
+        // The loaded data set may have given its pixels to the rendering: read the file in full.
+        if (saved.loadFile(WideToUtf8(filePath).c_str()).bad() || saved.loadAllDataIntoMemory().bad()) {
+            saveError = L"the source file can no longer be read";
+            return false;
+        }
+    }
+    DcmDataset* dataset = saved.getDataset();
+    // Meta header elements in the data set would be written where they do not belong.
+    for (unsigned long i = dataset->card(); i-- > 0;)
+        if (dataset->getElement(i)->getGTag() == 0x0002)
+            delete dataset->remove(i);
+    if (!StoreTransformedPixels(*dataset)) {
+        // Samples the geometry cannot move (packed bits): store the picture as shown.
+        auto shown = CreateFilterSource();
+        if (!shown) {
+            saveError = L"the pixel data cannot be decoded";
+            return false;
+        }
+        StoreDisplayPixels(*dataset, *shown);
+    }
+
+    // A new, derived object of its own.
+    char uid[100];
+    OFString sourceClass, sourceInstance;
+    dataset->findAndGetOFString(DCM_SOPClassUID, sourceClass);
+    dataset->findAndGetOFString(DCM_SOPInstanceUID, sourceInstance);
+    dataset->putAndInsertString(DCM_SOPInstanceUID, dcmGenerateUniqueIdentifier(uid, SITE_INSTANCE_UID_ROOT));
+    dataset->putAndInsertString(DCM_SeriesInstanceUID,
+                                series ? series->GetDerivedSeriesInstanceUID().c_str()
+                                       : dcmGenerateUniqueIdentifier(uid, SITE_SERIES_UID_ROOT));
+    // Values past the second (e.g. AXIAL) still describe the image.
+    OFString imageType;
+    dataset->findAndGetOFStringArray(DCM_ImageType, imageType);
+    const size_t first = imageType.find('\\');
+    const size_t second = first == OFString_npos ? OFString_npos : imageType.find('\\', first + 1);
+    const OFString rest = second == OFString_npos ? OFString() : imageType.substr(second);
+    dataset->putAndInsertOFStringArray(DCM_ImageType, OFString("DERIVED\\SECONDARY") + rest);
+    std::wstring description = DerivationDescription();
+    if (description.empty())
+        description = L"saved unchanged";
+    dataset->putAndInsertString(DCM_DerivationDescription, WideToUtf8(description.substr(0, 1024)).c_str());
+    if (!sourceClass.empty() && !sourceInstance.empty()) {
+        delete dataset->remove(DCM_SourceImageSequence);
+        DcmItem* item = nullptr;
+        if (dataset->findOrCreateSequenceItem(DCM_SourceImageSequence, item, 0).good() && item) {
+            item->putAndInsertString(DCM_ReferencedSOPClassUID, sourceClass.c_str());
+            item->putAndInsertString(DCM_ReferencedSOPInstanceUID, sourceInstance.c_str());
+        }
+    }
+    return true;
+}
+
+bool CDCMImageObject::StoreTransformedPixels(DcmDataset& dataset) {
+    if (dataset.chooseRepresentation(EXS_LittleEndianExplicit, nullptr).bad())
+        return false;
+    Uint16 rows = 0, columns = 0, samples = 1, bitsAllocated = 0, bitsStored = 0, planar = 0, signedness = 0;
+    dataset.findAndGetUint16(DCM_Rows, rows);
+    dataset.findAndGetUint16(DCM_Columns, columns);
+    dataset.findAndGetUint16(DCM_SamplesPerPixel, samples);
+    dataset.findAndGetUint16(DCM_BitsAllocated, bitsAllocated);
+    dataset.findAndGetUint16(DCM_BitsStored, bitsStored);
+    dataset.findAndGetUint16(DCM_PlanarConfiguration, planar);
+    dataset.findAndGetUint16(DCM_PixelRepresentation, signedness);
+    OFString photometric;
+    dataset.findAndGetOFString(DCM_PhotometricInterpretation, photometric);
+    const bool monochrome = photometric == "MONOCHROME1" || photometric == "MONOCHROME2";
+    const bool reversed = dicomImage->getPolarity() == EPP_Reverse;
+    if (rows == 0 || columns == 0 || (samples != 1 && samples != 3) || bitsAllocated % 8 != 0 ||
+        bitsAllocated == 0 || bitsAllocated > 32 || (reversed && !monochrome && photometric != "RGB"))
+        return false;
+    DcmElement* element = nullptr;
+    if (dataset.findAndGetElement(DCM_PixelData, element).bad() || !element)
+        return false;
+    // The values are held in the machine's byte order, as words or as bytes by their VR.
+    const Uint8* bytes = nullptr;
+    Uint16* words = nullptr;
+    Uint8* octets = nullptr;
+    if (element->getUint16Array(words).good() && words)
+        bytes = reinterpret_cast<const Uint8*>(words);
+    else if (element->getUint8Array(octets).good())
+        bytes = octets;
+    const size_t sampleBytes = bitsAllocated / 8;
+    const size_t pixelBytes = sampleBytes * samples;
+    const size_t frameBytes = size_t(rows) * columns * pixelBytes;
+    Sint32 declaredFrames = 1;
+    dataset.findAndGetSint32(DCM_NumberOfFrames, declaredFrames);
+    const size_t frames =
+        std::min<size_t>(std::max<Sint32>(declaredFrames, 1), element->getLength() / frameBytes);
+    if (!bytes || frames == 0)
+        return false;
+
+    // Each shown pixel takes the stored one it came from: old = transpose(orientation) * shown, on
+    // coordinates centred on the image (doubled, so they stay whole numbers).
+    const Orientation& o = orientation;
+    const bool swap = o.xx == 0;
+    const long turnedColumns = swap ? rows : columns, turnedRows = swap ? columns : rows;
+    const int width = static_cast<int>(dicomImage->getWidth()),
+              height = static_cast<int>(dicomImage->getHeight());
+    const int depth = sampleBytes == 1   ? (signedness ? CV_8S : CV_8U)
+                      : sampleBytes == 2 ? (signedness ? CV_16S : CV_16U)
+                                         : CV_32S;
+    const int type = CV_MAKETYPE(depth, samples);
+    // Linear interpolation keeps modality values (the rescale is linear); 32-bit samples take the nearest.
+    const int interpolation = sampleBytes == 4 ? cv::INTER_NEAREST : cv::INTER_LINEAR;
+    const Uint32 maximum = bitsStored >= 32 ? 0xffffffffu : (1u << bitsStored) - 1;
+    std::vector<Uint8> output;
+    output.reserve(frames * size_t(width) * height * pixelBytes);
+    cv::Mat turned(static_cast<int>(turnedRows), static_cast<int>(turnedColumns), type);
+    for (size_t f = 0; f < frames; ++f) {
+        const Uint8* frame = bytes + f * frameBytes;
+        for (long y = 0; y < turnedRows; ++y) {
+            Uint8* row = turned.ptr<Uint8>(static_cast<int>(y));
+            for (long x = 0; x < turnedColumns; ++x) {
+                const long cx = 2 * x - (turnedColumns - 1), cy = 2 * y - (turnedRows - 1);
+                const long ox = (o.xx * cx + o.yx * cy + (columns - 1)) / 2;
+                const long oy = (o.xy * cx + o.yy * cy + (rows - 1)) / 2;
+                for (size_t sample = 0; sample < samples; ++sample) {
+                    const size_t from =
+                        planar == 1 && samples > 1
+                            ? (sample * rows * columns + size_t(oy) * columns + ox) * sampleBytes
+                            : (size_t(oy) * columns + ox) * pixelBytes + sample * sampleBytes;
+                    std::memcpy(row + x * pixelBytes + sample * sampleBytes, frame + from, sampleBytes);
+                }
+            }
+        }
+        cv::Mat shown = turned;
+        if (width != turnedColumns || height != turnedRows)
+            cv::resize(turned, shown, cv::Size(width, height), 0, 0, interpolation);
+        if (reversed && !monochrome) {
+            // A colour image has no modality values: its inversion is stored in the samples.
+            for (int y = 0; y < shown.rows; ++y) {
+                Uint8* row = shown.ptr<Uint8>(y);
+                for (size_t i = 0; i < size_t(shown.cols) * samples; ++i) {
+                    Uint32 value = 0;
+                    std::memcpy(&value, row + i * sampleBytes, sampleBytes);
+                    value = maximum - (value & maximum);
+                    std::memcpy(row + i * sampleBytes, &value, sampleBytes);
+                }
+            }
+        }
+        for (int y = 0; y < shown.rows; ++y)
+            output.insert(output.end(), shown.ptr<Uint8>(y),
+                          shown.ptr<Uint8>(y) + size_t(width) * pixelBytes);
+    }
+    if (sampleBytes == 1)
+        dataset.putAndInsertUint8Array(DCM_PixelData, output.data(), output.size());
+    else
+        dataset.putAndInsertUint16Array(DCM_PixelData, reinterpret_cast<const Uint16*>(output.data()),
+                                        output.size() / 2);
+    dataset.putAndInsertUint16(DCM_Rows, static_cast<Uint16>(height));
+    dataset.putAndInsertUint16(DCM_Columns, static_cast<Uint16>(width));
+    if (samples > 1)
+        dataset.putAndInsertUint16(DCM_PlanarConfiguration, 0);
+    if (dataset.tagExists(DCM_NumberOfFrames))
+        dataset.putAndInsertString(DCM_NumberOfFrames, std::to_string(frames).c_str());
+
+    // The geometry follows the pixels: spacing, and where the first pixel lies and which way the
+    // rows and columns run. Stored spacing is (between rows, between columns).
+    Float64 spacing[2] = {0, 0};
+    const bool hasSpacing = dataset.findAndGetFloat64(DCM_PixelSpacing, spacing[0], 0).good() &&
+                            dataset.findAndGetFloat64(DCM_PixelSpacing, spacing[1], 1).good();
+    const double columnStep = hasSpacing ? spacing[1] : 1, rowStep = hasSpacing ? spacing[0] : 1;
+    // Old pixel steps for one shown column and one shown row.
+    const double newColumnStep = (swap ? rowStep : columnStep) * double(turnedColumns) / width;
+    const double newRowStep = (swap ? columnStep : rowStep) * double(turnedRows) / height;
+    if (hasSpacing)
+        dataset.putAndInsertString(DCM_PixelSpacing,
+                                   (DecimalString(newRowStep) + "\\" + DecimalString(newColumnStep)).c_str());
+    Float64 direction[6], position[3];
+    bool hasGeometry = true;
+    for (unsigned long i = 0; i < 6 && hasGeometry; ++i)
+        hasGeometry = dataset.findAndGetFloat64(DCM_ImageOrientationPatient, direction[i], i).good();
+    for (unsigned long i = 0; i < 3 && hasGeometry; ++i)
+        hasGeometry = dataset.findAndGetFloat64(DCM_ImagePositionPatient, position[i], i).good();
+    if (hasGeometry) {
+        // The old pixel that became the first shown one, and the old directions of the shown axes.
+        const long firstX = (o.xx * -(turnedColumns - 1) + o.yx * -(turnedRows - 1) + (columns - 1)) / 2;
+        const long firstY = (o.xy * -(turnedColumns - 1) + o.yy * -(turnedRows - 1) + (rows - 1)) / 2;
+        std::string newPosition, newDirection;
+        for (int i = 0; i < 3; ++i) {
+            const double p =
+                position[i] + firstX * columnStep * direction[i] + firstY * rowStep * direction[3 + i];
+            newPosition += (i ? "\\" : "") + DecimalString(p);
+        }
+        // Along a shown row the old position moves by (xx, xy) old pixels; down a column by (yx, yy).
+        for (int axis = 0; axis < 2; ++axis) {
+            const int dx = axis == 0 ? o.xx : o.yx, dy = axis == 0 ? o.xy : o.yy;
+            for (int i = 0; i < 3; ++i)
+                newDirection +=
+                    ((axis || i) ? "\\" : "") + DecimalString(dx * direction[i] + dy * direction[3 + i]);
+        }
+        dataset.putAndInsertString(DCM_ImagePositionPatient, newPosition.c_str());
+        dataset.putAndInsertString(DCM_ImageOrientationPatient, newDirection.c_str());
+    }
+
+    if (monochrome) {
+        // Inversion is a matter of how stored values are shown; the values stay.
+        if (reversed) {
+            dataset.putAndInsertString(DCM_PhotometricInterpretation,
+                                       photometric == "MONOCHROME1" ? "MONOCHROME2" : "MONOCHROME1");
+            delete dataset.remove(DCM_PresentationLUTShape);
+        }
+        double center = 0, width2 = 0;
+        if (dicomImage->getWindow(center, width2)) {
+            dataset.putAndInsertString(DCM_WindowCenter, DecimalString(center).c_str());
+            dataset.putAndInsertString(DCM_WindowWidth, DecimalString(width2).c_str());
+            delete dataset.remove(DCM_WindowCenterWidthExplanation);
+        }
+    }
+    return true;
 }

@@ -29,8 +29,13 @@ public:
     bool EnsureLoaded() override;
     // Reads the file and renders it under its own window, the series' window or the min-max window.
     bool Load(const std::wstring& path) override;
-    // Writes the first frame as rendered now: JPEG Lossless when the source was compressed,
-    // else Explicit VR Little Endian.
+    // Writes a new DICOM object of the image as it is now, through a temporary file: every element
+    // of the source in full, a new SOP Instance UID, the series' derived Series Instance UID, Image
+    // Type DERIVED\SECONDARY and a Derivation Description. Flips, turns, inversion, window and
+    // size keep the stored values (and so the modality values) of every frame, with the window as
+    // Window Center/Width; filtered images store their filtered pixels. JPEG Lossless when the
+    // source was compressed and the samples fit, else Explicit VR Little Endian. Refuses the file
+    // the image was read from. GetSaveError says why a save failed.
     bool Save(const std::wstring& path) override;
     bool IsValid() override;
     BitmapPtr GetBitmap(int frame) override;
@@ -53,6 +58,9 @@ public:
     // Pixel Spacing, each only when the file had it, scaled and turned as the picture is.
     void WriteDisplayedSpacing(DcmItem& dataset) const;
 
+    // Frees the rendered image, keeping the data set; the next use loads the file again. For images
+    // loaded only to be exported.
+    void ReleaseRendering();
     // Reads the data set only, for sorting files; refuses a DICOMDIR.
     bool LoadDataset();
     DcmDataset* GetDataset() const;
@@ -95,7 +103,7 @@ private:
     // The window the series remembers for its images, if any.
     bool SeriesWindow(double& center, double& width) const;
     void RememberSeriesWindow(double center, double width);
-    void ApplyFilter(const std::function<cv::Mat(const cv::Mat&)>& filter);
+    void ApplyFilter(const std::wstring& step, const std::function<cv::Mat(const cv::Mat&)>& filter);
     void WriteFilterResult(const cv::Mat& result);
     // The displayed pixels changed: the modality pixels are read again when next asked for.
     void PixelsChanged();
@@ -109,6 +117,11 @@ private:
         unsigned long width = 0;
         unsigned long height = 0;
     };
+    // The data set to save: the source's elements in full, pixels as shown now. False with
+    // saveError set when it cannot be made.
+    bool BuildSavedFile(DcmFileFormat& saved);
+    bool StoreTransformedPixels(DcmDataset& dataset);
+    std::wstring DerivationDescription() const;
 
     std::shared_ptr<DcmFileFormat> fileFormat;
     std::shared_ptr<DicomImage> dicomImage;
@@ -126,7 +139,8 @@ private:
     bool compressedSource = false;
     // Whether the rendered image is a quarter turn off the data set, so the bounds are too.
     bool turned = false;
-    // Whether a filter replaced the pixels with display values.
+    // Whether a filter replaced the pixels with display values; the data set is then the source of
+    // a save instead of the file.
     bool filtered = false;
     std::vector<GeometryStep> geometry;
     std::shared_ptr<const CModalityPixels> modalityPixels;
@@ -134,4 +148,11 @@ private:
     // The spacings the file gave, in Pixel Spacing order, for writing them back transformed.
     std::optional<PixelSize> filePixelSpacing;
     std::optional<PixelSize> fileImagerSpacing;
+    // The flips and turns of the rendered image against the data set, as a matrix on pixel
+    // coordinates centred on the image: shown (x, y) = (xx x + xy y, yx x + yy y).
+    struct Orientation {
+        int xx = 1, xy = 0, yx = 0, yy = 1;
+    } orientation;
+    // What the filters did, for the Derivation Description of a saved image.
+    std::vector<std::wstring> filterSteps;
 };

@@ -37,6 +37,8 @@ public:
     virtual bool EnsureLoaded() = 0;
     virtual bool Load(const std::wstring& path) = 0;
     virtual bool Save(const std::wstring& path) = 0;
+    // Why the last Save failed, in words for the user; empty after a success.
+    const std::wstring& GetSaveError() const { return saveError; }
     virtual bool IsValid() = 0;
     // The display pixels of a frame as a 24-bit RGB picture; empty when there are none.
     virtual BitmapPtr GetBitmap(int frame) = 0;
@@ -118,6 +120,7 @@ protected:
 
     AnnotationCollection annotations;
     std::wstring filePath;
+    std::wstring saveError;
     bool annotationsVisible = true;
 };
 

@@ -5,9 +5,12 @@
 
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/quantize.h>
 
 #include "imaging/PictureSupport.h"
+#include "util/FileSystem.h"
+#include "util/ReplacementFile.h"
 #include "util/Utf8.h"
 
 namespace {
@@ -33,17 +36,34 @@ wxBitmapType TypeOfExtension(const std::wstring& path) {
 
 } // namespace
 
-bool WritePictureFile(const wxImage& picture, const std::wstring& path) {
-    const wxBitmapType type = TypeOfExtension(path);
-    if (type == wxBITMAP_TYPE_INVALID || !picture.IsOk())
+bool WritePictureFile(const wxImage& picture, const std::wstring& path, std::wstring* error) {
+    auto fail = [error](const std::wstring& reason) {
+        if (error)
+            *error = reason;
         return false;
+    };
+    const wxBitmapType type = TypeOfExtension(path);
+    if (type == wxBITMAP_TYPE_INVALID)
+        return fail(L"no picture format has this extension");
+    if (!picture.IsOk())
+        return fail(L"there is no picture");
     InitPictureSupport();
     wxLogNull quiet;
-    const wxString name = wxString::FromUTF8(WideToUtf8(path));
-    if (type != wxBITMAP_TYPE_GIF)
-        return picture.SaveFile(name, type);
-    wxImage quantised;
-    if (!wxQuantize::Quantize(picture, quantised, 256, nullptr, wxQUANTIZE_FILL_DESTINATION_IMAGE))
-        return false;
-    return quantised.SaveFile(name, type);
+    // Encoded into memory first: the file is then written and checked to its end in one place.
+    wxMemoryOutputStream encoded;
+    if (type == wxBITMAP_TYPE_GIF) {
+        wxImage quantised;
+        if (!wxQuantize::Quantize(picture, quantised, 256, nullptr, wxQUANTIZE_FILL_DESTINATION_IMAGE) ||
+            !quantised.SaveFile(encoded, type))
+            return fail(L"the picture cannot be encoded");
+    } else if (!picture.SaveFile(encoded, type)) {
+        return fail(L"the picture cannot be encoded");
+    }
+    std::string bytes(static_cast<size_t>(encoded.GetSize()), '\0');
+    if (bytes.empty())
+        return fail(L"the picture cannot be encoded");
+    encoded.CopyTo(&bytes[0], bytes.size());
+    if (const int failure = ReplaceFileContents(path, bytes))
+        return fail(DescribeWriteError(failure));
+    return true;
 }

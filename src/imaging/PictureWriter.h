@@ -5,5 +5,7 @@
 class wxImage;
 
 // Writes a 24-bit picture in the format its extension names (.bmp, .gif, .jpg/.jpeg, .png, .tif/.tiff).
-// GIF is quantised to 256 colours first. False for an unknown extension or a failed write.
-bool WritePictureFile(const wxImage& picture, const std::wstring& path);
+// GIF is quantised to 256 colours first. The file is written through a temporary file and checked
+// to its end, so a failure leaves an old file as it was. False for an unknown extension or a failed
+// write, with the reason in `error` when given.
+bool WritePictureFile(const wxImage& picture, const std::wstring& path, std::wstring* error = nullptr);

@@ -2,6 +2,7 @@
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcitem.h>
+#include <dcmtk/dcmdata/dcuid.h>
 
 #include "model/AttributeText.h"
 #include "model/CharacterSet.h"
@@ -75,4 +76,12 @@ void CDicomSeries::SetCalibration(const SourcePixelKey& key, const std::optional
     }
     if (calibration)
         calibrations.emplace_back(key, *calibration);
+}
+
+const std::string& CDicomSeries::GetDerivedSeriesInstanceUID() {
+    if (derivedSeriesInstanceUID.empty()) {
+        char uid[100];
+        derivedSeriesInstanceUID = dcmGenerateUniqueIdentifier(uid, SITE_SERIES_UID_ROOT);
+    }
+    return derivedSeriesInstanceUID;
 }

@@ -50,6 +50,9 @@ public:
         return hasWindow;
     }
     void SetWindow(double center, double width);
+    // The Series Instance UID that images saved from this series share: made on first use, so the
+    // saved images of one series form one new series.
+    const std::string& GetDerivedSeriesInstanceUID();
 
     // The calibration its images with stored pixels of `key` measure with, if any: millimetres
     // per stored pixel. Setting none removes it.
@@ -66,4 +69,5 @@ private:
     double windowCenter = 0;
     double windowWidth = 0;
     std::vector<std::pair<SourcePixelKey, PixelSize>> calibrations;
+    std::string derivedSeriesInstanceUID;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "util/PathUtils.h"
+#include "util/ReplacementFile.h"
 #include "util/Utf8.h"
 
 static bool StatPath(const std::wstring& path, struct stat& info) {
@@ -67,20 +68,16 @@ bool IsFolderWritable(const std::wstring& folder) {
 }
 
 int ReplaceFileContents(const std::wstring& path, const std::string& bytes) {
-    const std::string file = WideToUtf8(path);
-    const std::string temporary = file + ".velmora-new";
-    FILE* out = std::fopen(temporary.c_str(), "wb");
-    if (!out)
-        return errno;
-    int error = 0;
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
-        error = errno ? errno : EIO;
-    // Buffered data reaches the disk only at close, so a full disk may show only here.
-    if (std::fclose(out) != 0 && error == 0)
-        error = errno ? errno : EIO;
-    if (error == 0 && std::rename(temporary.c_str(), file.c_str()) != 0)
-        error = errno;
-    if (error != 0)
-        std::remove(temporary.c_str());
-    return error;
+    CReplacementFile file(path);
+    if (!file.IsOpen())
+        return file.GetError();
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.GetFile()) != bytes.size())
+        file.Fail(errno);
+    return file.Commit();
+}
+
+bool IsSameFile(const std::wstring& first, const std::wstring& second) {
+    struct stat a, b;
+    // The system's identity of a file: the same through links, hard links and "..".
+    return StatPath(first, a) && StatPath(second, b) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

@@ -17,6 +17,8 @@ bool IsFolderWritable(const std::wstring& folder);
 // An export destination: creates the folder with its missing parents, then checks that new files
 // can be written in it.
 bool EnsureWritableFolder(const std::wstring& folder);
-// Replaces the file with `bytes` through a temporary file beside it, so a failed write leaves the
-// old file as it was. Returns 0, or the errno of the step that failed.
+// Replaces the file with `bytes` through a temporary file beside it (CReplacementFile), so a failed
+// write leaves the old file as it was. Returns 0, or the errno of the step that failed.
 int ReplaceFileContents(const std::wstring& path, const std::string& bytes);
+// True when both paths name one existing file (after following links); false when either is missing.
+bool IsSameFile(const std::wstring& first, const std::wstring& second);

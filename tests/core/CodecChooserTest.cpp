@@ -46,8 +46,8 @@ public:
 
 } // namespace
 
-// The encoder is asked for before the first frame only; a cancelled choice stops that image and the
-// next image of the walk asks again.
+// The encoder is asked for before the first frame only; a cancelled choice stops that image (so the
+// export is not complete) and the next image of the walk asks again.
 TEST(CodecChooser, AskedOnceBeforeTheFirstFrameAndAgainAfterACancel) {
     CTestFolder folder;
     std::vector<CExportFixtureFile> files;
@@ -68,13 +68,13 @@ TEST(CodecChooser, AskedOnceBeforeTheFirstFrameAndAgainAfterACancel) {
     };
     const std::vector<Case> cases = {
         {L"MSVC", {L"mjpeg"}, EXPORT_CURRENT_SERIES, true, 1, 6, AV_CODEC_ID_MJPEG},
-        {L"MSVC", {L"", L"mjpeg"}, EXPORT_CURRENT_SERIES, true, 2, 4, AV_CODEC_ID_MJPEG},
-        {L"MSVC", {L"", L"", L""}, EXPORT_CURRENT_SERIES, true, 3, 0, AV_CODEC_ID_NONE},
+        {L"MSVC", {L"", L"mjpeg"}, EXPORT_CURRENT_SERIES, false, 2, 4, AV_CODEC_ID_MJPEG},
+        {L"MSVC", {L"", L"", L""}, EXPORT_CURRENT_SERIES, false, 3, 0, AV_CODEC_ID_NONE},
         {L"MSVC", {L""}, EXPORT_CURRENT_IMAGE, false, 1, 0, AV_CODEC_ID_NONE},
         {L"MSVC", {L"MSVC"}, EXPORT_CURRENT_IMAGE, true, 1, 2, AV_CODEC_ID_MSVIDEO1},
         // Uncompressed frames may be chosen too; an encoder the build lacks counts as no choice.
         {L"MSVC", {L"dib"}, EXPORT_CURRENT_IMAGE, true, 1, 2, AV_CODEC_ID_RAWVIDEO},
-        {L"MSVC", {L"nonesuch", L"dib"}, EXPORT_CURRENT_SERIES, true, 2, 4, AV_CODEC_ID_RAWVIDEO},
+        {L"MSVC", {L"nonesuch", L"dib"}, EXPORT_CURRENT_SERIES, false, 2, 4, AV_CODEC_ID_RAWVIDEO},
         // "No compression" never asks.
         {L"dib", {L""}, EXPORT_CURRENT_SERIES, true, 0, 6, AV_CODEC_ID_RAWVIDEO},
     };

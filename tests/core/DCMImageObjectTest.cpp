@@ -367,7 +367,7 @@ TEST(DCMImage, SavedFileReloadsWithTheSameDisplay) {
         EXPECT_EQ(file.getDataset()->getOriginalXfer(), c.saved);
         auto reloaded = LoadImage(folder.File("out.dcm"));
         ASSERT_TRUE(reloaded);
-        EXPECT_EQ(reloaded->GetFrameCount(), 1);
+        EXPECT_EQ(reloaded->GetFrameCount(), 2); // every frame of the source is kept
         EXPECT_EQ(Grey(reloaded->GetBitmap(0)), shown);
     }
 }

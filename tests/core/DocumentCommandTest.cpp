@@ -201,10 +201,10 @@ TEST_F(DocumentCommands, EffectsOnADicomImage) {
         {ID_ROTATE_LEFT, {NOTIFY_IMAGE}, true, {}},
         {ID_ROTATE_RIGHT, {NOTIFY_IMAGE}, true, {}},
         {ID_RESTORE_ORIENTATION, {NOTIFY_IMAGE}, false, {}},
-        {ID_INVERSE, {NOTIFY_IMAGE}, true, {}},
-        {ID_WINDOW_EDIT, {NOTIFY_WINDOWLEVEL}, true, {L"windowing"}},
-        {ID_WINDOW_DEFAULT, {NOTIFY_WINDOWLEVEL}, true, {}},
-        {ID_WINDOW_AUTO, {NOTIFY_WINDOWLEVEL}, true, {}},
+        {ID_INVERSE, {NOTIFY_IMAGE}, false, {}},
+        {ID_WINDOW_EDIT, {NOTIFY_WINDOWLEVEL}, false, {L"windowing"}},
+        {ID_WINDOW_DEFAULT, {NOTIFY_WINDOWLEVEL}, false, {}},
+        {ID_WINDOW_AUTO, {NOTIFY_WINDOWLEVEL}, false, {}},
         {ID_SAVE_PRESET, {}, false, {L"preset"}},
         {ID_BLUR, {NOTIFY_IMAGE}, true, {}},
         {ID_BLUR_MORE, {NOTIFY_IMAGE}, true, {}},
@@ -329,7 +329,7 @@ TEST_F(DocumentCommands, PresetCommandsAndThePresetCombo) {
     ASSERT_TRUE(router.Execute(ID_PRESET_FIRST + 3));
     EXPECT_EQ(Window(), std::make_pair(1003.0, 13.0));
     EXPECT_EQ(recorder.codes, (std::vector<unsigned>{NOTIFY_WINDOWLEVEL}));
-    EXPECT_TRUE(document.IsModified());
+    EXPECT_FALSE(document.IsModified()); // only what is shown changed
     EXPECT_EQ(router.QueryState(ID_PRESET_COMBO).GetComboSelection(), 2 + 3);
 
     // Past the twentieth preset the combo box calls the document directly.

@@ -272,7 +272,7 @@ TEST_F(DocumentWorkflow, StepsThroughImagesAndPlanesAndSetsWindows) {
     EXPECT_EQ(dialogs.shownWidth, 400);
     EXPECT_EQ(Window(), std::make_pair(10.0, 100.0));
     EXPECT_EQ(recorder.codes, Codes{NOTIFY_WINDOWLEVEL});
-    EXPECT_TRUE(document.IsModified());
+    EXPECT_FALSE(document.IsModified()); // only what is shown changed
     ASSERT_TRUE(router.Execute(ID_NEXT_IMAGE));
     EXPECT_EQ(Window(), std::make_pair(10.0, 100.0)); // same series
     ASSERT_TRUE(document.NextImage(false, CDicomContainer::SCOPE_ALL));

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include <wx/image.h>
@@ -163,7 +167,7 @@ TEST(ExportAviManager, PicturesAndBrokenFramesAddNothing) {
                                  dibOf(negative, 24), dibOf(huge, 24)})
         EXPECT_FALSE(avi.AddFrame(dib)) << dib.size();
     EXPECT_TRUE(avi.AddFrame(dibOf(header, 24)));
-    avi.Close();
+    EXPECT_TRUE(avi.Close());
     const VideoFacts facts = ReadVideo(folder.File("mangled.avi"));
     EXPECT_EQ(facts.packetSizes.size(), 1u);
 }
@@ -184,4 +188,52 @@ TEST(VLExportFactory, RunsTheVideoExportWithTheDialogChoices) {
         EXPECT_EQ(facts.codec, compress ? AV_CODEC_ID_MSVIDEO1 : AV_CODEC_ID_RAWVIDEO);
         EXPECT_EQ(facts.packetSizes.size(), 3u);
     }
+}
+
+TEST(ExportAviManager, EveryEncoderTakesFramesOfAnySize) {
+    CTestFolder folder;
+    for (unsigned side : {10u, 3u}) {
+        auto container = WriteAndScan(folder, OneSeries(2, side, side));
+        ASSERT_TRUE(container);
+        for (const std::wstring& codec : CAvi::GetAvailableCodecs()) {
+            const std::string name = WideToUtf8(codec) + "-" + std::to_string(side);
+            const std::string path = folder.File(name + ".avi");
+            CExportAviManager manager(Utf8ToWide(path), false, 5, codec);
+            ASSERT_TRUE(manager.Export(EXPORT_CURRENT_SERIES, container.get()))
+                << name << ": " << WideToUtf8(manager.GetSummary().Describe(L"frame"));
+            EXPECT_EQ(manager.GetWrittenFrames(), 2) << name;
+            const VideoFacts facts = ReadVideo(path);
+            ASSERT_TRUE(facts.opened) << name;
+            EXPECT_EQ(facts.packetSizes.size(), 2u) << name;
+            // Padded at most to the next multiple of 4, by repeating the edge.
+            EXPECT_GE(facts.width, int(side)) << name;
+            EXPECT_LT(facts.width, int(side) + 4) << name;
+            EXPECT_GE(facts.height, int(side)) << name;
+        }
+        std::filesystem::remove_all(folder.File("in"));
+    }
+}
+
+TEST(ExportAviManager, AVideoThatCannotBeFinishedLeavesTheOldFile) {
+    CTestFolder folder;
+    auto container = WriteAndScan(folder, OneSeries(3, 64, 64));
+    ASSERT_TRUE(container);
+    WriteBytes(folder.File("old.avi"), "the old video");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{16384, 16384};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        CExportAviManager manager(folder.WFile("old.avi"), false, 5, L"dib");
+        const bool done = manager.Export(EXPORT_CURRENT_SERIES, container.get());
+        const std::wstring summary = manager.GetSummary().Describe(L"frame");
+        _exit(done ? 0 : summary.find(L"File too large") != std::wstring::npos ? 3 : 4);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(ReadBytes(folder.File("old.avi")), "the old video");
+    EXPECT_EQ(ListFiles(folder.Path().string()).size(), 4u); // the three inputs and the old video
 }

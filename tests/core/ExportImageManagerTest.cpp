@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
 #include <wx/image.h>
 
 #include "ExportTestSupport.h"
@@ -208,14 +210,21 @@ TEST(ExportImageManager, FailuresSkipOnlyWhatFailed) {
     WriteBytes(out + "/Study-1[20120101]/Series-2-COR", "x");
     CExportImageManager manager(L".png", Utf8ToWide(out), false, true);
     EXPECT_FALSE(manager.Export(EXPORT_CURRENT_SERIES, container.get()));
-    EXPECT_TRUE(manager.Export(EXPORT_CURRENT_STUDY, container.get()));
+    // The study is written but for series 2, so it is not reported as finished.
+    EXPECT_FALSE(manager.Export(EXPORT_CURRENT_STUDY, container.get()));
+    EXPECT_EQ(manager.GetSummary().GetWritten(), 2);
+    EXPECT_EQ(manager.GetSummary().GetSkippedCount(), 2u);
+    EXPECT_NE(manager.GetSummary().Describe(L"picture").find(L"IM3 (cannot create the folder"),
+              std::wstring::npos)
+        << WideToUtf8(manager.GetSummary().Describe(L"picture"));
     EXPECT_EQ(ListFiles(out),
               (Files{"Series-2-COR", "Study-1[20120101]/Series-1-AX T1FS/IM1.png",
                      "Study-1[20120101]/Series-1-AX T1FS/IM2.png", "Study-1[20120101]/Series-2-COR"}));
     // A single image whose file cannot be written is a failure, not a finished export.
-    CExportImageManager missing(L".png", folder.WFile("no/such/folder"), false, false);
+    WriteBytes(folder.File("blocker"), "x");
+    CExportImageManager missing(L".png", folder.WFile("blocker/folder"), false, false);
     EXPECT_FALSE(missing.Export(EXPORT_CURRENT_IMAGE, container.get()));
-    EXPECT_FALSE(std::filesystem::exists(folder.File("no")));
+    EXPECT_EQ(ReadBytes(folder.File("blocker")), "x");
     // Nothing to export.
     EXPECT_FALSE(manager.Export(EXPORT_CURRENT_IMAGE, nullptr));
     EXPECT_FALSE(manager.ExportImage(nullptr, Utf8ToWide(out)));
@@ -256,4 +265,74 @@ TEST(VLExportFactory, RunsThePictureExportWithTheDialogChoices) {
     CVLExportFactory factory;
     EXPECT_TRUE(factory.ExportPictures(container, choice));
     EXPECT_EQ(ListFiles(folder.File("out")), (Files{"IM6-Frame1.jpg", "IM6-Frame2.jpg"}));
+}
+
+TEST(ExportImageManager, SameNamedImagesGetNamesOfTheirOwn) {
+    CTestFolder folder;
+    auto first = ExportSpec("P", "1", "20120101", 1, "S", 1, 6, 4);
+    auto second = ExportSpec("P", "1", "20120101", 1, "S", 1, 6, 4);
+    second.instanceNumber = 2;
+    second.pixel = [](unsigned, unsigned x, unsigned, unsigned) { return static_cast<int>(x * 40); };
+    auto third = second;
+    third.instanceNumber = 3;
+    auto container =
+        WriteAndScan(folder, {{"s1/IM0001", first}, {"s2/IM0001", second}, {"s3/IM0001", third}});
+    ASSERT_TRUE(container);
+    for (bool frames : {false, true}) {
+        const std::string out = folder.File(frames ? "frames" : "plain");
+        CExportImageManager manager(L".png", Utf8ToWide(out), frames, false);
+        EXPECT_TRUE(manager.Export(EXPORT_ALL_PATIENTS, container.get()));
+        EXPECT_EQ(manager.GetSummary().GetWritten(), 3);
+        EXPECT_EQ(ListFiles(out),
+                  frames ? (Files{"IM0001-2-Frame1.png", "IM0001-3-Frame1.png", "IM0001-Frame1.png"})
+                         : (Files{"IM0001-2.png", "IM0001-3.png", "IM0001.png"}));
+    }
+    // Each picture is its own image's.
+    auto* series = container->GetPatient(0)->GetStudy(0)->GetSeries(0);
+    for (size_t i = 0; i < series->GetImageCount(); ++i) {
+        const std::string name = i == 0 ? "IM0001.png" : "IM0001-" + std::to_string(i + 1) + ".png";
+        EXPECT_TRUE(SamePixels(Load(folder.File("plain/" + name)), *series->GetImage(i, true)->GetBitmap(0)))
+            << name;
+    }
+}
+
+TEST(ExportImageManager, AnExportThatWritesNothingFailsAndSaysWhy) {
+    CTestFolder folder;
+    auto container = WriteAndScan(folder, {{"IM1", ExportSpec("P", "1", "20120101", 1, "S")}});
+    ASSERT_TRUE(container);
+    // The same object without its pixels.
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile(folder.File("in/IM1").c_str()).good());
+    delete file.getDataset()->remove(DCM_PixelData);
+    ASSERT_TRUE(file.saveFile(folder.File("in/IM1").c_str(), EXS_LittleEndianExplicit).good());
+    auto bare = WriteAndScan(folder, {});
+    ASSERT_TRUE(bare);
+    const std::string out = folder.File("out");
+    CExportImageManager manager(L".png", Utf8ToWide(out), false, true);
+    EXPECT_FALSE(manager.Export(EXPORT_ALL_PATIENTS, bare.get()));
+    EXPECT_EQ(manager.GetSummary().GetWritten(), 0);
+    EXPECT_EQ(manager.GetSummary().Describe(L"picture"),
+              L"0 pictures written, 1 image skipped: IM1 (no pixel data)");
+    EXPECT_FALSE(std::filesystem::exists(out)) << "no empty folders";
+
+    ASSERT_TRUE(WriteSyntheticImage(ExportSpec("P", "1", "20120101", 1, "S"), folder.File("good.dcm")));
+    auto good = GetImportFactory()->OpenDicomFile(folder.WFile("good.dcm"));
+    ASSERT_TRUE(good);
+    CExportImageManager refused(L".wmf", Utf8ToWide(out), false, false);
+    EXPECT_FALSE(refused.Export(EXPORT_CURRENT_IMAGE, good.get()));
+    EXPECT_NE(refused.GetSummary().Describe(L"picture").find(L"format refused"), std::wstring::npos);
+}
+
+TEST(ExportImageManager, ImagesLoadedOnlyForTheExportAreReleased) {
+    CTestFolder folder;
+    auto container = WriteAndScan(folder, TwoPatientFiles());
+    ASSERT_TRUE(container);
+    CDCMImageObject* current = FindImage(*container, L"IM1");
+    ASSERT_TRUE(current && current->EnsureLoaded());
+    container->SetCurrent(current);
+    CExportImageManager manager(L".png", folder.WFile("out"), false, false);
+    EXPECT_TRUE(manager.Export(EXPORT_ALL_PATIENTS, container.get()));
+    for (const wchar_t* name : {L"IM2", L"IM3", L"IM5"})
+        EXPECT_FALSE(FindImage(*container, name)->IsValid()) << WideToUtf8(name);
+    EXPECT_TRUE(current->IsValid()) << "what was loaded before stays";
 }

@@ -344,20 +344,68 @@ TEST_F(VelmoraDoc, CalibrationReachesTheSeriesImagesBeforeAndAfterTheCurrentOne)
     EXPECT_FLOAT_EQ(lines[1]->GetMeasure(), 50.0f);
 }
 
-TEST_F(VelmoraDoc, SavingInPlaceClearsTheModifiedFlag) {
+TEST_F(VelmoraDoc, SaveNeverWritesOverTheSourceAndThenKeepsItsNewFile) {
     ASSERT_TRUE(Open({{"one.dcm", SmallSpec("1.2.3.4", 1, 8, 6)}}, "one.dcm"));
+    const std::string source = ReadBytes(folder.File("one.dcm"));
     CCommandRouter router({&document});
     ASSERT_TRUE(router.Execute(ID_ROTATE_LEFT));
     ASSERT_TRUE(document.IsModified());
 
+    // Save behaves as Save As, proposing a new name beside the source.
+    dialogs.savePath = folder.WFile("mine.dcm");
     ASSERT_TRUE(router.Execute(ID_FILE_SAVE));
-    EXPECT_TRUE(dialogs.log.empty()); // written over its own file, no question
+    EXPECT_EQ(dialogs.log, std::vector<std::wstring>{L"save:replace"});
+    EXPECT_EQ(dialogs.proposedPath, folder.WFile("one-edited.dcm"));
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_FALSE(document.IsModified());
+    EXPECT_EQ(ReadBytes(folder.File("one.dcm")), source);
+
+    // Once saved, Save writes to that file again without asking.
+    ASSERT_TRUE(router.Execute(ID_ROTATE_LEFT));
+    dialogs.log.clear();
+    ASSERT_TRUE(document.Save());
+    EXPECT_TRUE(dialogs.log.empty());
+    EXPECT_EQ(ReadBytes(folder.File("one.dcm")), source);
 
     CVelmoraDoc reopened;
-    ASSERT_TRUE(reopened.OnOpenDocument(folder.WFile("one.dcm")));
-    EXPECT_EQ(reopened.GetImageSizeText(), L"   6x8   ");
+    ASSERT_TRUE(reopened.OnOpenDocument(folder.WFile("mine.dcm")));
+    EXPECT_EQ(reopened.GetImageSizeText(), L"   8x6   "); // turned twice
+}
+
+TEST_F(VelmoraDoc, SaveAsRefusesEveryFileADocumentHasOpen) {
+    ASSERT_TRUE(Open(TwoSeries(), ""));
+    CVelmoraDoc other;
+    WriteDicomFiles(folder, {{"elsewhere/x.dcm", SmallSpec("1.2.3.9", 1)}});
+    ASSERT_TRUE(other.OnOpenDocument(folder.WFile("elsewhere/x.dcm")));
+    std::error_code ignored;
+    fs::create_symlink(folder.Path() / "s1" / "a1.dcm", folder.Path() / "link.dcm", ignored);
+    const std::string a2 = ReadBytes(folder.File("s1/a2.dcm"));
+    for (const std::string target :
+         {"s1/a1.dcm", "s1/a2.dcm", "link.dcm", "elsewhere/x.dcm", "s2/../s1/a2.dcm"}) {
+        messages.messages.clear();
+        dialogs.savePath = folder.WFile(target);
+        EXPECT_FALSE(document.DoSave(L"", true)) << target;
+        ASSERT_EQ(messages.messages.size(), 1u) << target;
+        EXPECT_NE(messages.messages[0].find(L"is open in a document"), std::wstring::npos) << target;
+    }
+    EXPECT_EQ(ReadBytes(folder.File("s1/a2.dcm")), a2);
+    EXPECT_EQ(document.GetPathName(), FolderPath());
+}
+
+TEST_F(VelmoraDoc, OnlyPixelAndGeometryChangesMarkTheDocument) {
+    ASSERT_TRUE(Open({{"one.dcm", SmallSpec("1.2.3.4", 1, 8, 6)}}, "one.dcm"));
+    CCommandRouter router({&document});
+    dialogs.windowCenter = 10;
+    dialogs.windowWidth = 20;
+    for (unsigned id : {ID_WINDOW_DEFAULT, ID_WINDOW_AUTO, ID_WINDOW_EDIT, ID_PRESET_FIRST, ID_INVERSE}) {
+        router.Execute(id);
+        EXPECT_FALSE(document.IsModified()) << id;
+    }
+    for (unsigned id : {ID_FLIP_HORIZONTAL, ID_ROTATE_RIGHT, ID_BLUR}) {
+        document.SetModifiedFlag(false);
+        ASSERT_TRUE(router.Execute(id));
+        EXPECT_TRUE(document.IsModified()) << id;
+    }
 }
 
 TEST_F(VelmoraDoc, SaveAsTakesTheNewNameOnlyWhenItWorked) {
@@ -366,7 +414,7 @@ TEST_F(VelmoraDoc, SaveAsTakesTheNewNameOnlyWhenItWorked) {
 
     dialogs.ok = false;
     EXPECT_FALSE(document.DoSave(L"", true));
-    EXPECT_EQ(dialogs.proposedPath, folder.WFile("one.dcm"));
+    EXPECT_EQ(dialogs.proposedPath, folder.WFile("one-edited.dcm"));
     EXPECT_TRUE(messages.messages.empty());
 
     dialogs.ok = true;
@@ -388,17 +436,14 @@ TEST_F(VelmoraDoc, AFolderIsNotReplacedBySavingOneImage) {
     CCommandRouter router({&document});
     ASSERT_TRUE(router.Execute(ID_FILE_SAVE));
     EXPECT_EQ(dialogs.log, (std::vector<std::wstring>{L"save:replace"}));
-    EXPECT_EQ(dialogs.proposedPath, FolderPath());
+    EXPECT_EQ(dialogs.proposedPath, folder.WFile("s1/a1-edited.dcm"));
 }
 
 TEST_F(VelmoraDoc, AnUntitledDocumentProposesItsTitleWithTheDefaultExtension) {
     dialogs.ok = false;
     document.SetTitle(L"Scan 3:2");
     EXPECT_FALSE(document.DoSave(L"", true));
-    EXPECT_EQ(dialogs.proposedPath, L"Scan 3.dcm");
-    // A copy starts from the empty path name.
-    EXPECT_FALSE(document.DoSave(L"", false));
-    EXPECT_EQ(dialogs.proposedPath, L"");
+    EXPECT_EQ(dialogs.proposedPath, L"Scan 3-edited.dcm");
 }
 
 TEST_F(VelmoraDoc, SavingAPictureFailsAndKeepsTheChosenFile) {
@@ -415,7 +460,8 @@ TEST_F(VelmoraDoc, SavingAPictureFailsAndKeepsTheChosenFile) {
         messages.messages.clear();
         dialogs.savePath = folder.WFile(c.target);
         EXPECT_FALSE(document.DoSave(L"", true)) << c.target;
-        EXPECT_EQ(messages.messages, std::vector<std::wstring>{L"Couldn't save the file"}) << c.target;
+        ASSERT_EQ(messages.messages.size(), 1u) << c.target;
+        EXPECT_EQ(messages.messages[0].rfind(L"Couldn't save the file", 0), 0u) << c.target;
         EXPECT_EQ(fs::exists(folder.File(c.target)), c.existsAfter) << c.target;
         EXPECT_TRUE(document.IsModified());
         EXPECT_EQ(document.GetPathName(), folder.WFile("pic.png"));
@@ -425,7 +471,8 @@ TEST_F(VelmoraDoc, SavingAPictureFailsAndKeepsTheChosenFile) {
     CVelmoraDoc empty;
     messages.messages.clear();
     EXPECT_FALSE(empty.OnSaveDocument(folder.WFile("none.dcm")));
-    EXPECT_EQ(messages.messages, std::vector<std::wstring>{L"Couldn't save the file"});
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].rfind(L"Couldn't save the file", 0), 0u);
 }
 
 TEST_F(VelmoraDoc, SavingShowsTheBusyCursor) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -314,17 +318,29 @@ TEST_F(XmlDocumentFile, SavesUtf8WithoutBomAndLoadsItBack) {
 // A save that cannot be completed must not cost the file that was there.
 TEST_F(XmlDocumentFile, FailedSaveKeepsTheOldFile) {
     WriteBytes(folder.File("keep.xml"), "<old/>");
-    std::filesystem::create_directory(folder.Path() / "keep.xml.velmora-new"); // the write cannot start
+    // A disk that fills up after four bytes, in a child process.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4, 4};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        CXmlDocument document;
+        const bool saved = document.SetDocument(L"<new/>") && document.SaveFile(folder.WFile("keep.xml").c_str());
+        _exit(saved ? 0 : document.GetResult().empty() ? 2 : 3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(ReadBytes(folder.File("keep.xml")), "<old/>");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()),
+              1);
+
     CXmlDocument document;
     ASSERT_TRUE(document.SetDocument(L"<new/>"));
-    EXPECT_FALSE(document.SaveFile(folder.WFile("keep.xml").c_str()));
-    EXPECT_FALSE(document.GetResult().empty());
-    EXPECT_EQ(ReadBytes(folder.File("keep.xml")), "<old/>");
-
-    std::filesystem::remove(folder.Path() / "keep.xml.velmora-new");
     ASSERT_TRUE(document.SaveFile(folder.WFile("keep.xml").c_str()));
     EXPECT_EQ(ReadBytes(folder.File("keep.xml")), "<new/>");
-    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "keep.xml.velmora-new"));
 }
 
 TEST_F(XmlDocumentFile, KeepsByteOrderMarkAsText) {

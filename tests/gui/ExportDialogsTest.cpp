@@ -388,7 +388,8 @@ TEST_F(ExportDialogsTest, CancelledEncoderChoiceStopsThatImage) {
                                          }});
     const std::string path = folder.File("series.avi");
     CExportAviManager manager(Utf8ToWide(path), true, 5, L"MSVC");
-    EXPECT_TRUE(manager.Export(EXPORT_CURRENT_SERIES, container.get()));
+    // The video is written, but without the image whose choice was cancelled: not complete.
+    EXPECT_FALSE(manager.Export(EXPORT_CURRENT_SERIES, container.get()));
     SetCodecChooser(nullptr);
     EXPECT_EQ(driver.handled, 2);
     EXPECT_EQ(proposed, "Microsoft Video 1");

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
 #include <wx/dcscreen.h>
+#include <wx/filedlg.h>
 #include <wx/gauge.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/slider.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
@@ -328,3 +333,55 @@ TEST(VLStatusBarTest, ZoomPaneSliderAndProgress) {
 }
 
 } // namespace
+
+namespace {
+
+// Answers the modal dialogs without showing them: Yes to a question, Cancel to a file dialog.
+class CDialogAnswers : public wxModalDialogHook {
+public:
+    CDialogAnswers() { Register(); }
+    ~CDialogAnswers() override { Unregister(); }
+    int Enter(wxDialog* dialog) override {
+        if (dynamic_cast<wxMessageDialogBase*>(dialog)) {
+            asked.push_back("question");
+            return wxID_YES;
+        }
+        if (dynamic_cast<wxFileDialogBase*>(dialog)) {
+            asked.push_back("file");
+            return wxID_CANCEL;
+        }
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+    std::vector<std::string> asked;
+};
+
+} // namespace
+
+TEST_F(ViewerAppTest, TheClosePromptsYesNeverWritesOverTheSource) {
+    const std::string source = study.File("alpha1.dcm");
+    const std::string before = ReadBytes(source);
+    const size_t files = static_cast<size_t>(std::distance(std::filesystem::directory_iterator(study.Path()),
+                                                           std::filesystem::directory_iterator()));
+    CMainFrame* frame = Start({Utf8ToWide(source)});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->GetNotebook()->GetPageCount(), 1u);
+    CChildFrame* child = frame->GetActiveChild();
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(frame->BuildRouter().ExecuteIfEnabled(ID_FLIP_HORIZONTAL));
+    ASSERT_TRUE(child->GetDocument()->IsModified());
+
+    {
+        // Yes opens Save As; cancelling it cancels the close, and so the exit.
+        CDialogAnswers answers;
+        EXPECT_FALSE(frame->CloseDocument(child));
+        EXPECT_FALSE(frame->CloseAllDocuments());
+        EXPECT_EQ(answers.asked, (std::vector<std::string>{"question", "file", "question", "file"}));
+    }
+    EXPECT_EQ(frame->GetNotebook()->GetPageCount(), 1u);
+    EXPECT_EQ(ReadBytes(source), before);
+    EXPECT_EQ(static_cast<size_t>(std::distance(std::filesystem::directory_iterator(study.Path()),
+                                                std::filesystem::directory_iterator())),
+              files);
+    child->GetDocument()->SetModifiedFlag(false); // the tear-down closes without a question
+}
