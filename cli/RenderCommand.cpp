@@ -13,6 +13,7 @@
 #include "imaging/DCMImageObject.h"
 #include "imaging/ImageFilters.h"
 #include "imaging/PictureWriter.h"
+#include "util/RegularFile.h"
 #include "util/Utf8.h"
 
 namespace {
@@ -89,11 +90,14 @@ void ApplyFilter(CImageObject& image, const Operation& op) {
 
 RenderRequest ParseRequest(const std::vector<std::string>& args) {
     RenderRequest request;
+    std::vector<std::string> given;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "-o" || arg == "--output") {
+            CliOnce(given, "-o");
             request.output = CliTakeValue(args, i);
         } else if (arg == "--frame") {
+            CliOnce(given, arg);
             long frame = CliParseInt(CliTakeValue(args, i), arg);
             if (frame < 0)
                 throw CUsageError("--frame takes a frame number from 0");
@@ -145,15 +149,20 @@ RenderRequest ParseRequest(const std::vector<std::string>& args) {
     return request;
 }
 
-// Opens a DICOM file, or else a picture file, as the viewer does for a single file.
-std::shared_ptr<CImageObject> OpenImage(const std::string& path) {
-    const std::wstring wide = Utf8ToWide(path);
+// Opens a DICOM file, or else a picture file, as the viewer does for a single file; `reason` tells
+// why a DICOM file cannot be shown.
+std::shared_ptr<CImageObject> OpenImage(const std::string& path, std::wstring& reason) {
+    const std::wstring wide = PathToWide(path);
     auto dicom = std::make_shared<CDCMImageObject>(wide);
     if (dicom->LoadDataset() && dicom->EnsureLoaded())
         return dicom;
-    if (dicom->GetDataset())
-        return nullptr; // DICOM, but its pixels cannot be shown
-    return OpenPictureFile(wide);
+    reason = dicom->GetLoadFailure();
+    if (dicom->GetDataset() || !CRegularFile(path).IsOpen())
+        return nullptr; // DICOM whose pixels cannot be shown, or no regular file at all (a FIFO would block)
+    auto picture = OpenPictureFile(wide);
+    if (picture)
+        reason.clear();
+    return picture;
 }
 
 void Apply(CImageObject& image, const Operation& op) {
@@ -219,9 +228,11 @@ bool ResolvePresets(std::vector<Operation>& operations) {
 std::shared_ptr<CImageObject> PrepareImage(RenderRequest& request) {
     if (!ResolvePresets(request.operations))
         return nullptr;
-    auto image = OpenImage(request.input);
+    std::wstring reason;
+    auto image = OpenImage(request.input, reason);
     if (!image) {
-        CliFail("could not open " + request.input);
+        CliFail("could not open " + request.input +
+                (reason.empty() ? "" : ": " + WideToUtf8(ReplaceEscapedBytes(reason))));
         return nullptr;
     }
     for (const auto& op : request.operations)
@@ -233,6 +244,9 @@ std::shared_ptr<CImageObject> PrepareImage(RenderRequest& request) {
 
 int RunRender(const std::vector<std::string>& args) {
     RenderRequest request = ParseRequest(args);
+    if (!IsWritablePictureName(Utf8ToWide(request.output)))
+        throw CUsageError("the output must name a picture format: " +
+                          WideToUtf8(GetWritablePictureExtensions()) + ", not '" + request.output + "'");
     auto image = PrepareImage(request);
     if (!image)
         return 1;

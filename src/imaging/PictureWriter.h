@@ -7,3 +7,8 @@ class wxImage;
 // Writes a 24-bit picture in the format its extension names (.bmp, .gif, .jpg/.jpeg, .png, .tif/.tiff).
 // GIF is quantised to 256 colours first. False for an unknown extension or a failed write.
 bool WritePictureFile(const wxImage& picture, const std::wstring& path);
+
+// Whether WritePictureFile knows the format the path's extension names.
+bool IsWritablePictureName(const std::wstring& path);
+// The extensions WritePictureFile knows, for messages: "bmp, gif, jpg, jpeg, png, tif, tiff".
+std::wstring GetWritablePictureExtensions();
