@@ -11,7 +11,6 @@ add_library(velmora_opencv INTERFACE)
 target_include_directories(velmora_opencv SYSTEM INTERFACE ${OpenCV_INCLUDE_DIRS})
 target_link_libraries(velmora_opencv INTERFACE opencv_core opencv_imgproc)
 
-find_package(pugixml REQUIRED)
 find_package(CURL REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale)

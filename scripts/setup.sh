@@ -12,7 +12,6 @@ packages=(
   libwxgtk3.2-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libcurl4-openssl-dev
-  libpugixml-dev
   xvfb xauth
 )
 

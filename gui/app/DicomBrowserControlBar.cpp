@@ -63,7 +63,7 @@ wxBitmapBundle SortPicture(unsigned mode) {
     wxBitmapBundle art = GetCommandBitmap(mode);
     if (art.IsOk())
         return art;
-    return ArrowPicture(mode == CDicomBrowserControlBar::ID_SORT_ASCENDING);
+    return ArrowPicture(mode == ID_SORT_ASCENDING);
 }
 
 int PatientPicture(const CDicomPatient* patient) {

@@ -3,6 +3,7 @@
 #include <wx/panel.h>
 #include <wx/treectrl.h>
 
+#include "document/CommandIds.h"
 #include "document/CommandTarget.h"
 #include "model/Observer.h"
 
@@ -20,10 +21,6 @@ public:
     // The caption the docking frame gives the pane.
     static constexpr const wchar_t* kCaption = L"Dicom browser";
     static constexpr int kPaneId = 178;
-    // The drop-down tool of the pane's tool bar and the two sort commands of its menu.
-    static constexpr unsigned ID_SORT_MENU = 40053;
-    static constexpr unsigned ID_SORT_ASCENDING = 40055;
-    static constexpr unsigned ID_SORT_DESCENDING = 40056;
     // Pictures of the tree, in the order of its image list; a node without one uses kNoPicture.
     enum Picture : int {
         PICTURE_FEMALE = 0,

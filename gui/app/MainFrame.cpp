@@ -16,7 +16,6 @@
 #include <wx/textentry.h>
 
 #include "app/AcceleratorTable.h"
-#include "app/AppCommandIds.h"
 #include "app/ApplicationLook.h"
 #include "app/ChildFrame.h"
 #include "app/CommandIdMap.h"
@@ -313,7 +312,7 @@ void CMainFrame::UpdateStatusPanes() {
     router.Update(size);
     statusBar->SetImageSizeText(size.GetText());
 
-    CCmdUI slider(ID_ZOOM_SLIDER);
+    CCmdUI slider(ID_VIEW_ZOOM_SLIDER);
     router.Update(slider);
     statusBar->GetZoomSlider()->Enable(slider.IsEnabled());
 
@@ -373,7 +372,7 @@ void CMainFrame::OnZoomSlider(wxCommandEvent& event) {
     CChildFrame* child = GetActiveChild();
     if (child && child->GetView()) {
         child->GetView()->SetZoomSliderPosition(event.GetInt());
-        BuildRouter().ExecuteIfEnabled(ID_ZOOM_SLIDER);
+        BuildRouter().ExecuteIfEnabled(ID_VIEW_ZOOM_SLIDER);
     }
 }
 

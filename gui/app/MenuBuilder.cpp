@@ -1,11 +1,9 @@
 #include "app/MenuBuilder.h"
 
-#include <set>
-
 #include <wx/filename.h>
 #include <wx/menu.h>
 
-#include "app/AppCommandIds.h"
+#include "app/CommandCatalogue.h"
 #include "app/CommandIdMap.h"
 #include "app/VLSetting.h"
 #include "app/WindowLevelPresets.h"
@@ -39,11 +37,13 @@ void AppendEntries(wxMenu& target, const CMenuEntry& menu, const CMenuContext& c
             continue;
         }
         const int id = ToWxId(entry.id);
-        if (IsCheckCommand(entry.id)) {
-            target.AppendCheckItem(id, entry.text);
+        const CCommandInfo* command = FindCommand(entry.id);
+        const std::wstring help = command ? command->statusText : std::wstring();
+        if (command && command->checkable) {
+            target.AppendCheckItem(id, entry.text, help);
             continue;
         }
-        auto* item = new wxMenuItem(&target, id, entry.text);
+        auto* item = new wxMenuItem(&target, id, entry.text, help);
         const wxBitmapBundle bitmap = GetCommandBitmap(entry.id);
         if (bitmap.IsOk())
             item->SetBitmap(bitmap);
@@ -56,16 +56,6 @@ void AppendEntries(wxMenu& target, const CMenuEntry& menu, const CMenuContext& c
 }
 
 } // namespace
-
-bool IsCheckCommand(unsigned id) {
-    static const std::set<unsigned> checks = {
-        32798, 32793, 32799, 40001, 40023, 32780, 32785, 32783, 40050, 32784, // tool modes
-        32801, 32794, 32795, 40021, 40022, 40020,                             // overlay, zoom, animation
-        32812, 40045, 32789, 59393, 40025, 40055, 40056,                      // inverse, annotations, frame
-        169,   170,   171,   172,   173,   174,   175,   176,   177,          // looks
-    };
-    return checks.count(id) != 0;
-}
 
 std::wstring RecentFileText(size_t index, const std::wstring& path) {
     constexpr size_t kMaxShown = 60;

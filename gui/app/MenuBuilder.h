@@ -27,7 +27,5 @@ wxMenuBar* BuildMenuBar(const CMenuEntry& menu, const CMenuContext& context);
 // "<<Custom Level>>".
 wxMenu* BuildContextMenu();
 
-// Whether a command shows a check mark (its menu item is a check item).
-bool IsCheckCommand(unsigned id);
 // The text of the recent-file entry `index` (0-based): "&1 name" with the path shortened to fit.
 std::wstring RecentFileText(size_t index, const std::wstring& path);

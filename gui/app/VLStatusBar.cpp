@@ -4,7 +4,7 @@
 #include <wx/slider.h>
 #include <wx/time.h>
 
-#include "app/AppCommandIds.h"
+#include "document/CommandIds.h"
 #include "view/ViewMapping.h"
 
 CVLStatusBar::CVLStatusBar(wxWindow* parent) : wxStatusBar(parent, wxID_ANY, wxSTB_DEFAULT_STYLE) {

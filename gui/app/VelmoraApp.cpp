@@ -12,7 +12,6 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 
-#include "app/AppCommandIds.h"
 #include "app/ChildFrame.h"
 #include "app/ConfigSettingsStore.h"
 #include "app/DemoStudy.h"
@@ -32,6 +31,7 @@
 #include "dialogs/WxDialogService.h"
 #include "document/BusyCursor.h"
 #include "document/ClipboardService.h"
+#include "document/CommandIds.h"
 #include "document/DialogService.h"
 #include "document/ExportService.h"
 #include "export/CodecChooser.h"

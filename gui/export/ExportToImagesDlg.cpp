@@ -48,7 +48,7 @@ CExportToImagesDlg::CExportToImagesDlg(wxWindow* parent, const std::shared_ptr<C
     format->Bind(wxEVT_CHOICE, &CExportToImagesDlg::OnFormat, this);
     grid->Add(format, 1, wxEXPAND);
 
-    separateFrames = new wxCheckBox(this, wxID_ANY, "Export DICOM frame to separe files");
+    separateFrames = new wxCheckBox(this, wxID_ANY, "Export DICOM frame to separate files");
     separateFrames->SetName("SeparateFrames");
     subFolders = new wxCheckBox(this, wxID_ANY, "Create sub-folders for Patient, Study, Series");
     subFolders->SetName("SubFolders");

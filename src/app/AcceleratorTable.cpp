@@ -3,20 +3,13 @@
 #include <wx/defs.h>
 
 const std::vector<CAccelerator>& GetAccelerators() {
-    static const std::vector<CAccelerator> table = {
-        {'O', ACCEL_MOD_CTRL, 57601},        {'S', ACCEL_MOD_CTRL, 57603},
-        {'P', ACCEL_MOD_CTRL, 57607},        {'N', ACCEL_MOD_CTRL, 57600},
-        {'C', ACCEL_MOD_CTRL, 57634},        {WXK_INSERT, ACCEL_MOD_CTRL, 57634},
-        {'X', ACCEL_MOD_CTRL, 57635},        {WXK_DELETE, ACCEL_MOD_SHIFT, 57635},
-        {'V', ACCEL_MOD_CTRL, 57637},        {WXK_INSERT, ACCEL_MOD_SHIFT, 57637},
-        {'Z', ACCEL_MOD_CTRL, 57643},        {WXK_BACK, ACCEL_MOD_ALT, 57643},
-        {WXK_F1, ACCEL_MOD_NONE, 57670},     {WXK_F1, ACCEL_MOD_SHIFT, 57669},
-        {WXK_F6, ACCEL_MOD_NONE, 57680},     {WXK_F6, ACCEL_MOD_SHIFT, 57681},
-        {WXK_ESCAPE, ACCEL_MOD_NONE, 32798}, {WXK_DOWN, ACCEL_MOD_NONE, 40036},
-        {WXK_UP, ACCEL_MOD_NONE, 40037},     {WXK_F3, ACCEL_MOD_NONE, 32808},
-        {WXK_RIGHT, ACCEL_MOD_NONE, 32808},  {WXK_F2, ACCEL_MOD_NONE, 32807},
-        {WXK_LEFT, ACCEL_MOD_NONE, 32807},   {WXK_DELETE, ACCEL_MOD_NONE, 40046},
-    };
+    static const std::vector<CAccelerator> table = [] {
+        std::vector<CAccelerator> accelerators;
+        for (const CCommandInfo& command : GetCommandCatalogue())
+            for (const CKeyBinding& key : command.keys)
+                accelerators.push_back({key.key, key.modifiers, command.id});
+        return accelerators;
+    }();
     return table;
 }
 

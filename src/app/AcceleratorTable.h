@@ -2,13 +2,7 @@
 
 #include <vector>
 
-// Modifier bits of an accelerator.
-enum AcceleratorModifier : unsigned {
-    ACCEL_MOD_NONE = 0,
-    ACCEL_MOD_SHIFT = 1,
-    ACCEL_MOD_CTRL = 2,
-    ACCEL_MOD_ALT = 4,
-};
+#include "app/CommandCatalogue.h"
 
 // One key of the main accelerator table: a wx key code (an upper-case letter or a WXK_ value), the
 // exact modifiers and the command it sends.
@@ -18,7 +12,7 @@ struct CAccelerator {
     unsigned command = 0;
 };
 
-// The main frame's accelerators.
+// The main frame's accelerators: every key of every command of the catalogue.
 const std::vector<CAccelerator>& GetAccelerators();
 
 // The command of a key with exactly these modifiers; 0 when the key is no accelerator. Letters

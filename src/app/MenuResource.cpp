@@ -2,12 +2,21 @@
 
 #include <map>
 
-#include "app/AppCommandIds.h"
+#include "app/CommandCatalogue.h"
 
 namespace {
 
-CMenuEntry Item(unsigned id, const wchar_t* text) {
+// A command with its catalogue text.
+CMenuEntry Item(unsigned id) {
+    const CCommandInfo* command = FindCommand(id);
+    return CMenuEntry{id, command ? command->menuText : std::wstring(), {}};
+}
+// A command whose text differs in this place (another mnemonic, another name).
+CMenuEntry ItemAs(unsigned id, const wchar_t* text) {
     return CMenuEntry{id, text, {}};
+}
+unsigned Look(unsigned n) {
+    return ID_LOOK_FIRST + n;
 }
 CMenuEntry Separator() {
     return CMenuEntry{};
@@ -17,132 +26,118 @@ CMenuEntry Sub(const wchar_t* text, std::vector<CMenuEntry> items) {
 }
 
 CMenuEntry RecentFiles() {
-    return Item(ID_FILE_MRU_FIRST, L"Recent File");
+    return Item(ID_FILE_MRU_FIRST);
 }
 
 CMenuEntry LookMenu(const wchar_t* title) {
-    return Sub(title, {Item(169, L"Windows &2000"), Item(170, L"Office &XP"), Item(171, L"&Windows XP"),
-                       Item(172, L"Office 200&3"), Item(173, L"Visual Studio.NET 200&5"),
-                       Sub(L"Office 200&7", {Item(174, L"&Blue Style"), Item(175, L"B&lack Style"),
-                                             Item(176, L"&Silver Style"), Item(177, L"&Aqua Style")})});
+    return Sub(title, {Item(Look(0)), Item(Look(1)), Item(Look(2)), Item(Look(3)), Item(Look(4)),
+                       Sub(L"Office 200&7", {Item(Look(5)), Item(Look(6)), Item(Look(7)), Item(Look(8))})});
 }
 
 std::vector<CMenuEntry> ViewBasics(const wchar_t* lookTitle) {
-    return {Sub(L"&Toolbars and Docking Windows", {Item(ID_VIEW_TOOLBARS, L"<placeholder>")}),
-            Item(ID_VIEW_STATUS_BAR, L"&Status Bar"), LookMenu(lookTitle)};
+    return {Sub(L"&Toolbars and Docking Windows", {Item(ID_VIEW_TOOLBARS)}), Item(ID_VIEW_STATUS_BAR),
+            LookMenu(lookTitle)};
 }
 
 CMenuEntry HelpMenu() {
-    return Sub(L"&Help",
-               {Item(57667, L"&Help Topics"), Item(57669, L"&Context help"), Separator(),
-                Sub(L"&Language", {Item(40025, L"&English"), Item(40028, L"&German"),
-                                   Item(40027, L"&Bulgarian"), Item(40029, L"&French")}),
-                Separator(), Item(40003, L"Visit &Website..."), Item(40002, L"&Give Feedback..."),
-                Item(40034, L"&Version History"), Separator(), Item(40033, L"&Donate"), Separator(),
-                Item(40004, L"Check for &Updates..."), Separator(), Item(57664, L"&About Velmora...")});
+    return Sub(L"&Help", {Item(ID_HELP_INDEX), Item(ID_HELP_CONTEXT), Separator(),
+                          Sub(L"&Language", {Item(ID_LANGUAGE_ENGLISH), Item(ID_LANGUAGE_GERMAN),
+                                             Item(ID_LANGUAGE_BULGARIAN), Item(ID_LANGUAGE_FRENCH)}),
+                          Separator(), Item(ID_HELP_WEBSITE), Item(ID_HELP_FEEDBACK), Item(ID_HELP_HISTORY),
+                          Separator(), Item(ID_HELP_DONATE), Separator(), Item(ID_CHECK_UPDATES), Separator(),
+                          Item(ID_APP_ABOUT)});
 }
 
 std::vector<CMenuEntry> OpenEntries() {
-    return {Item(57601, L"&Open...\tCtrl+O"), Item(40038, L"Open DICOMDI&R..."),
-            Item(40052, L"Open ZIP file..."), Item(32792, L"Scan for &DICOM files...")};
+    return {Item(ID_FILE_OPEN), Item(ID_OPEN_DICOMDIR), Item(ID_OPEN_ZIP), Item(ID_SCAN_FOLDER)};
 }
 
 CMenuEntry FlipRotateMenu(const wchar_t* title) {
-    return Sub(title, {Item(32774, L"Flip &Horinzontal"), Item(32775, L"Flip &Vertical"),
-                       Item(32776, L"Rotate 90 &Left"), Item(32777, L"Rotate 90 &Right"), Separator(),
-                       Item(32778, L"Restore &Orientation")});
+    return Sub(title, {Item(ID_FLIP_HORIZONTAL), Item(ID_FLIP_VERTICAL), Item(ID_ROTATE_LEFT),
+                       Item(ID_ROTATE_RIGHT), Separator(), Item(ID_RESTORE_ORIENTATION)});
 }
 
 CMenuEntry MeasureMenu(bool withOptions) {
-    std::vector<CMenuEntry> items = {Item(32783, L"Measure &Distance"),
-                                     Item(32784, L"Measure &Angle"),
-                                     Item(32785, L"Measure &Ellipse"),
-                                     Item(32780, L"Measure &Rectangle"),
-                                     Item(32782, L"Measure &Free Hand"),
-                                     Item(32786, L"Measure &Pixel Intensity"),
+    std::vector<CMenuEntry> items = {Item(ID_MEASURE_DISTANCE),
+                                     Item(ID_MEASURE_ANGLE),
+                                     Item(ID_MEASURE_ELLIPSE),
+                                     Item(ID_MEASURE_RECTANGLE),
+                                     Item(ID_MEASURE_FREE_HAND),
+                                     Item(ID_MEASURE_PIXEL),
                                      Separator(),
-                                     Item(40050, L"&Calibration"),
+                                     Item(ID_TOOL_CALIBRATION),
                                      Separator(),
-                                     Item(32787, L"Arro&w"),
-                                     Item(32781, L"&Text"),
+                                     Item(ID_ARROW),
+                                     Item(ID_TEXT),
                                      Separator(),
-                                     Item(40045, L"&Show meas. and annotations"),
-                                     Item(40043, L"Delete all meas.and annotations"),
-                                     Item(40046, L"Delete sellected meas. and annotation")};
+                                     Item(ID_SHOW_ANNOTATIONS),
+                                     Item(ID_DELETE_ALL_ANNOTATIONS),
+                                     Item(ID_DELETE_SELECTED)};
     if (withOptions)
-        items.push_back(Item(40057, L"Options..."));
+        items.push_back(Item(ID_OPTIONS_MEASURE));
     return Sub(L"&Measure and annotate", std::move(items));
 }
 
 std::vector<CMenuEntry> FilterEntries() {
-    return {Sub(L"&Blur", {Item(40008, L"&Average"), Item(32813, L"&Blur"), Item(40006, L"Blur &More"),
-                           Item(40007, L"M&otion Blur"), Item(40009, L"&Gaussian Blur")}),
-            Sub(L"&Edge", {Item(32816, L"&Edge"), Item(40016, L"Edge &Sobel"), Item(40011, L"&Canny"),
-                           Item(40017, L"&Laplacian of Gaussian")}),
-            Sub(L"&Sharpness", {Item(32814, L"&Sharpen"), Item(40010, L"&Unsharp mask")}),
-            Sub(L"&Morphological", {Item(40012, L"&Dilation"), Item(40015, L"&Erosion"),
-                                    Item(40013, L"&Opening"), Item(40014, L"&Closing")})};
+    return {
+        Sub(L"&Blur", {Item(ID_AVERAGE), Item(ID_BLUR), Item(ID_BLUR_MORE), Item(ID_MOTION_BLUR),
+                       Item(ID_GAUSSIAN_BLUR)}),
+        Sub(L"&Edge", {Item(ID_MORPH_EDGE), Item(ID_EDGE_SOBEL), Item(ID_CANNY), Item(ID_LAPLACIAN)}),
+        Sub(L"&Sharpness", {Item(ID_SHARPEN), Item(ID_UNSHARP_MASK)}),
+        Sub(L"&Morphological", {Item(ID_DILATION), Item(ID_EROSION), Item(ID_OPENING), Item(ID_CLOSING)})};
 }
 
 CMenuEntry MainMenuWithoutDocument() {
     std::vector<CMenuEntry> file = OpenEntries();
-    file.insert(file.end(), {Separator(), Item(57606, L"P&rint Setup..."), Separator(), RecentFiles(),
-                             Separator(), Item(57665, L"E&xit")});
-    return Sub(L"128",
-               {Sub(L"&File", file), Sub(L"&View", ViewBasics(L"&Application Look")),
-                Sub(L"&Tools", {Item(165, L"&Customize..."), Item(32779, L"&Preferences...")}), HelpMenu()});
+    file.insert(file.end(), {Separator(), ItemAs(ID_FILE_PRINT_SETUP, L"P&rint Setup..."), Separator(),
+                             RecentFiles(), Separator(), Item(ID_APP_EXIT)});
+    return Sub(L"128", {Sub(L"&File", file), Sub(L"&View", ViewBasics(L"&Application Look")),
+                        Sub(L"&Tools", {Item(ID_CUSTOMIZE), Item(ID_PREFERENCES)}), HelpMenu()});
 }
 
 CMenuEntry MainMenuWithDocument() {
     std::vector<CMenuEntry> file = OpenEntries();
     file.insert(file.end(),
-                {Item(57602, L"&Close"), Item(57603, L"&Save\tCtrl+S"), Item(32811, L"Save DICOM directory"),
-                 Item(57604, L"Save &As..."), Separator(),
-                 Sub(L"&Export", {Item(32790, L"To a &picture file..."), Item(32806, L"To a &video file..."),
-                                  Item(32791, L"To &clipboard")}),
-                 Separator(), Item(57607, L"&Print...\tCtrl+P"), Item(57609, L"Print Pre&view"),
-                 Item(57606, L"Print Se&tup..."), Separator(), RecentFiles(), Separator(),
-                 Item(57665, L"E&xit")});
+                {Item(ID_FILE_CLOSE), Item(ID_FILE_SAVE), Item(ID_SAVE_DICOMDIR), Item(ID_FILE_SAVE_AS),
+                 Separator(),
+                 Sub(L"&Export", {Item(ID_EXPORT_PICTURE), Item(ID_EXPORT_VIDEO), Item(ID_EXPORT_CLIPBOARD)}),
+                 Separator(), Item(ID_FILE_PRINT), Item(ID_FILE_PRINT_PREVIEW), Item(ID_FILE_PRINT_SETUP),
+                 Separator(), RecentFiles(), Separator(), Item(ID_APP_EXIT)});
     std::vector<CMenuEntry> view = ViewBasics(L"Application &Look");
-    view.insert(view.end(),
-                {Separator(), Item(32789, L"&Full Screen"), Item(32801, L"&Overlay"), Separator(),
-                 Item(40023, L"Fra&me Tool"), Item(32807, L"P&revious Plane\tF2"),
-                 Item(32808, L"Ne&xt Plane\tF3"),
-                 Sub(L"&Animate", {Item(40021, L"&Play"), Item(40019, L"&Stop"), Item(40020, L"Pa&use"),
-                                   Item(40022, L"&Reverse Play"), Item(32810, L"&Option...")}),
-                 Separator(), Item(40036, L"&Next Image"), Item(40037, L"&Previous Image"), Separator(),
-                 Sub(L"&Zoom", {Item(32793, L"&Pan"), Item(40001, L"&Zoom"), Item(32794, L"&Fit to Screen"),
-                                Item(32795, L"&1:1 Resolution"), Item(32802, L"&Custom Zoom...")}),
-                 Separator(), Item(40018, L"&DICOM Tags...")});
+    view.insert(view.end(), {Separator(), Item(ID_FULL_SCREEN), Item(ID_VIEW_OVERLAY), Separator(),
+                             Item(ID_TOOL_FRAME), Item(ID_PREVIOUS_PLANE), Item(ID_NEXT_PLANE),
+                             Sub(L"&Animate", {Item(ID_ANIM_PLAY), Item(ID_ANIM_STOP), Item(ID_ANIM_PAUSE),
+                                               Item(ID_ANIM_REVERSE), Item(ID_ANIM_OPTIONS)}),
+                             Separator(), Item(ID_NEXT_IMAGE), Item(ID_PREVIOUS_IMAGE), Separator(),
+                             Sub(L"&Zoom", {Item(ID_TOOL_PAN), Item(ID_TOOL_ZOOM), Item(ID_VIEW_FIT),
+                                            Item(ID_VIEW_ACTUAL_SIZE), Item(ID_VIEW_CUSTOM_ZOOM)}),
+                             Separator(), Item(ID_DICOM_TAGS)});
     return Sub(
         L"129",
         {Sub(L"&File", file),
          Sub(L"&Edit",
-             {Item(57635, L"Cu&t\tCtrl+X"), Item(57634, L"&Copy\tCtrl+C"), Item(57637, L"&Paste\tCtrl+V"),
-              Separator(), Item(40035, L"Copy i&mage to clipboard")}),
+             {Item(ID_EDIT_CUT), Item(ID_EDIT_COPY), Item(ID_EDIT_PASTE), Separator(), Item(ID_COPY_IMAGE)}),
          Sub(L"&View", view),
-         Sub(L"&Image", {Item(40005, L"Image &Size..."), FlipRotateMenu(L"&Flip and Rotate"), Separator(),
-                         Sub(L"&Windowing", {Item(32799, L"&Window/Level"), Item(32841, L"&Default value"),
-                                             Item(32842, L"&Auto Window/level"), Item(32812, L"&Inverse"),
-                                             Item(32800, L"&Edit..."), Item(32843, L"&Custom presets...")})}),
+         Sub(L"&Image",
+             {Item(ID_IMAGE_SIZE), FlipRotateMenu(L"&Flip and Rotate"), Separator(),
+              Sub(L"&Windowing", {Item(ID_TOOL_WINDOW_LEVEL), Item(ID_WINDOW_DEFAULT), Item(ID_WINDOW_AUTO),
+                                  Item(ID_INVERSE), Item(ID_WINDOW_EDIT), Item(ID_SAVE_PRESET)})}),
          Sub(L"Fi&lter", FilterEntries()),
-         Sub(L"&Tools",
-             {MeasureMenu(true), Separator(), Item(165, L"&Customize..."), Item(32779, L"&Preferences...")}),
-         Sub(L"&Window", {Item(57650, L"&Cascade"), Item(57651, L"Tile &Horizontally"),
-                          Item(57652, L"Tile &Vertically")}),
+         Sub(L"&Tools", {MeasureMenu(true), Separator(), Item(ID_CUSTOMIZE), Item(ID_PREFERENCES)}),
+         Sub(L"&Window",
+             {Item(ID_WINDOW_CASCADE), Item(ID_WINDOW_TILE_HORIZONTAL), Item(ID_WINDOW_TILE_VERTICAL)}),
          HelpMenu()});
 }
 
 CMenuEntry ContextMenu() {
     return Sub(
         L"Context",
-        {Item(32798, L"&Select"), Item(32793, L"&Pan"), Item(32799, L"&Window/Level"), Item(40001, L"&Zoom"),
-         Separator(),
-         Sub(L"Window/level &presets", {Item(ID_CUSTOM_LEVEL_PLACEHOLDER, L"<<Custom Level>>"), Separator(),
-                                        Item(32842, L"&Auto Window/level"), Item(32841, L"&Default value"),
-                                        Item(32843, L"&Save preset..."), Item(32800, L"&Edit...")}),
+        {Item(ID_TOOL_SELECT), Item(ID_TOOL_PAN), Item(ID_TOOL_WINDOW_LEVEL), Item(ID_TOOL_ZOOM), Separator(),
+         Sub(L"Window/level &presets",
+             {Item(ID_CUSTOM_LEVEL_PLACEHOLDER), Separator(), Item(ID_WINDOW_AUTO), Item(ID_WINDOW_DEFAULT),
+              ItemAs(ID_SAVE_PRESET, L"&Save preset..."), Item(ID_WINDOW_EDIT)}),
          FlipRotateMenu(L"Flip and &Rotate"), MeasureMenu(false), Sub(L"&Filter", FilterEntries()),
-         Separator(), Item(32794, L"&Fit to Screen"), Item(32795, L"&1:1 Resolution")});
+         Separator(), Item(ID_VIEW_FIT), Item(ID_VIEW_ACTUAL_SIZE)});
 }
 
 void CollectInto(const CMenuEntry& menu, std::vector<unsigned>& ids) {
@@ -184,7 +179,7 @@ void FillPresetPlaceholder(CMenuEntry& menu, const std::vector<std::wstring>& pr
         }
         std::vector<CMenuEntry> presets;
         for (size_t n = 0; n < presetNames.size() && n < kMenuPresets; ++n)
-            presets.push_back(Item(32821 + static_cast<unsigned>(n), presetNames[n].c_str()));
+            presets.push_back(ItemAs(ID_PRESET_FIRST + static_cast<unsigned>(n), presetNames[n].c_str()));
         menu.items.erase(menu.items.begin() + static_cast<std::ptrdiff_t>(i));
         menu.items.insert(menu.items.begin() + static_cast<std::ptrdiff_t>(i), presets.begin(),
                           presets.end());

@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <filesystem>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 #include "app/VLSetting.h"
@@ -374,12 +375,22 @@ bool CVelmoraDoc::DoSave(const std::wstring& path, bool replace) {
     return true;
 }
 
-template <typename Operation>
-void CVelmoraDoc::ImageCommand(Operation operation, unsigned code, bool markModified) {
-    CImageObject* image = GetCurrentImage();
+template <typename Image, typename Operation>
+void CVelmoraDoc::ChangeCurrentImage(Operation operation, unsigned code, bool markModified) {
+    Image* image = nullptr;
+    if constexpr (std::is_same_v<Image, CDCMImageObject>)
+        image = GetCurrentDicomImage();
+    else
+        image = GetCurrentImage();
     if (!image)
         return;
-    operation(*image);
+    if constexpr (std::is_same_v<decltype(operation(*image)), bool>) {
+        // Only a change that happened is announced and marks the document.
+        if (!operation(*image))
+            return;
+    } else {
+        operation(*image);
+    }
     NotifyAll(code);
     if (markModified)
         SetModifiedFlag(true);
@@ -465,224 +476,298 @@ bool CVelmoraDoc::OnCmdMsg(unsigned id, CCmdUI* update) {
     return commands.OnCmdMsg(id, update);
 }
 
+CCommandTable::UpdateRule CVelmoraDoc::EnableWhen(CommandNeeds needs) {
+    switch (needs) {
+    case NEEDS_IMAGE:
+        return [this](CCmdUI& update) { update.Enable(GetCurrentImage() != nullptr); };
+    case NEEDS_DICOM:
+        return [this](CCmdUI& update) { update.Enable(GetCurrentDicomImage() != nullptr); };
+    case NEEDS_NOTHING:
+        break;
+    }
+    return nullptr;
+}
+
+void CVelmoraDoc::AddCommand(unsigned id, void (CVelmoraDoc::*handler)(), CommandNeeds needs) {
+    commands.Add(
+        id, [this, handler](unsigned) { (this->*handler)(); }, EnableWhen(needs));
+}
+
+void CVelmoraDoc::AddCommand(unsigned id, void (CVelmoraDoc::*handler)(),
+                             void (CVelmoraDoc::*update)(CCmdUI&)) {
+    commands.Add(
+        id, [this, handler](unsigned) { (this->*handler)(); },
+        [this, update](CCmdUI& state) { (this->*update)(state); });
+}
+
+void CVelmoraDoc::AddImageFilter(unsigned id, std::function<void(CImageObject&)> filter) {
+    commands.Add(
+        id, [this, filter](unsigned) { ChangeCurrentImage<CImageObject>(filter); }, EnableWhen(NEEDS_IMAGE));
+}
+
 void CVelmoraDoc::BuildCommandTable() {
-    auto ifImage = [this](CCmdUI& update) { update.Enable(GetCurrentImage() != nullptr); };
-    auto ifDicom = [this](CCmdUI& update) { update.Enable(GetCurrentDicomImage() != nullptr); };
-
-    // File.
-    commands.Add(ID_FILE_SAVE, [this](unsigned) {
-        // Only a document opened from the current image's own file is written over in place; a
-        // folder, a DICOMDIR or another image's file asks for a name instead of being replaced by
-        // one image.
-        CImageObject* image = GetCurrentImage();
-        const bool inPlace = !pathName.empty() && image && image->GetFilePath() == pathName;
-        DoSave(inPlace ? pathName : std::wstring(), true);
-    });
-    commands.Add(ID_FILE_SAVE_AS, [this](unsigned) { DoSave(std::wstring(), true); });
-
-    // Orientation: only a change that happened is announced and marks the document.
-    auto orientation = [this](bool markModified, auto operation) {
-        return [this, markModified, operation](unsigned) {
-            CImageObject* image = GetCurrentImage();
-            if (!image || !operation(*image))
-                return;
-            NotifyAll(NOTIFY_IMAGE);
-            if (markModified)
-                SetModifiedFlag(true);
-        };
-    };
-    commands.Add(ID_FLIP_HORIZONTAL, orientation(true, [](CImageObject& image) { return image.Flip(true); }),
-                 ifImage);
-    commands.Add(ID_FLIP_VERTICAL, orientation(true, [](CImageObject& image) { return image.Flip(false); }),
-                 ifImage);
-    commands.Add(ID_ROTATE_LEFT, orientation(true, [](CImageObject& image) { return image.Rotate90(true); }),
-                 ifImage);
-    commands.Add(ID_ROTATE_RIGHT,
-                 orientation(true, [](CImageObject& image) { return image.Rotate90(false); }), ifImage);
-    commands.Add(ID_RESTORE_ORIENTATION,
-                 orientation(false, [](CImageObject& image) { return image.RestoreOrientation(); }), ifImage);
-    commands.Add(
-        ID_INVERSE, [this](unsigned) { ImageCommand([](CImageObject& image) { image.Invert(); }); }, ifImage);
-
-    // Window and level.
-    commands.Add(
-        ID_WINDOW_EDIT,
-        [this](unsigned) {
-            CDCMImageObject* image = GetCurrentDicomImage();
-            if (!image)
-                return;
-            double center = 0;
-            double width = 0;
-            image->GetWindow(center, width);
-            if (!GetDialogService().EditWindowing(center, width))
-                return;
-            image->SetWindow(center, width);
-            NotifyAll(NOTIFY_WINDOWLEVEL);
-            SetModifiedFlag(true);
-        },
-        ifDicom);
-    auto windowCommand = [this](auto operation) {
-        return [this, operation](unsigned) {
-            CDCMImageObject* image = GetCurrentDicomImage();
-            if (!image)
-                return;
-            operation(*image);
-            NotifyAll(NOTIFY_WINDOWLEVEL);
-            SetModifiedFlag(true);
-        };
-    };
-    commands.Add(ID_WINDOW_DEFAULT, windowCommand([](CDCMImageObject& image) { image.ApplyDefaultWindow(); }),
-                 ifDicom);
-    commands.Add(ID_WINDOW_AUTO, windowCommand([](CDCMImageObject& image) { image.ApplyAutoWindow(); }),
-                 ifDicom);
+    // File
+    AddCommand(ID_FILE_SAVE, &CVelmoraDoc::OnFileSave);
+    AddCommand(ID_FILE_SAVE_AS, &CVelmoraDoc::OnFileSaveAs);
+    // Orientation
+    AddCommand(ID_FLIP_HORIZONTAL, &CVelmoraDoc::OnFlipHorizontal, NEEDS_IMAGE);
+    AddCommand(ID_FLIP_VERTICAL, &CVelmoraDoc::OnFlipVertical, NEEDS_IMAGE);
+    AddCommand(ID_ROTATE_LEFT, &CVelmoraDoc::OnRotateLeft, NEEDS_IMAGE);
+    AddCommand(ID_ROTATE_RIGHT, &CVelmoraDoc::OnRotateRight, NEEDS_IMAGE);
+    AddCommand(ID_RESTORE_ORIENTATION, &CVelmoraDoc::OnRestoreOrientation, NEEDS_IMAGE);
+    AddCommand(ID_INVERSE, &CVelmoraDoc::OnInverse, NEEDS_IMAGE);
+    // Window and level
+    AddCommand(ID_WINDOW_EDIT, &CVelmoraDoc::OnWindowEdit, NEEDS_DICOM);
+    AddCommand(ID_WINDOW_DEFAULT, &CVelmoraDoc::OnWindowDefault, NEEDS_DICOM);
+    AddCommand(ID_WINDOW_AUTO, &CVelmoraDoc::OnWindowAuto, NEEDS_DICOM);
     commands.AddRange(
-        ID_PRESET_FIRST, ID_PRESET_LAST, [this](unsigned id) { ApplyPreset(id - ID_PRESET_FIRST); }, ifDicom);
-    commands.Add(
-        ID_SAVE_PRESET,
-        [this](unsigned) {
-            CDCMImageObject* image = GetCurrentDicomImage();
-            auto settings = GetSettings();
-            if (!image || !settings)
-                return;
-            std::wstring name;
-            double center = 0;
-            double width = 0;
-            image->GetWindow(center, width);
-            if (GetDialogService().SavePreset(name, center, width))
-                settings->GetPresets().AddPreset(name, center, width);
-        },
-        ifDicom);
+        ID_PRESET_FIRST, ID_PRESET_LAST, [this](unsigned id) { ApplyPreset(id - ID_PRESET_FIRST); },
+        EnableWhen(NEEDS_DICOM));
+    AddCommand(ID_SAVE_PRESET, &CVelmoraDoc::OnSavePreset, NEEDS_DICOM);
     commands.AddUpdate(ID_PRESET_COMBO, [this](CCmdUI& update) { UpdatePresetCombo(update); });
-
-    // Filters.
-    auto filter = [this](auto operation) { return [this, operation](unsigned) { ImageCommand(operation); }; };
-    auto convolve = [this](std::vector<float> kernel, int rows, int columns) {
-        return [this, kernel, rows, columns](unsigned) {
-            ImageCommand([&](CImageObject& image) { image.Convolve(kernel, rows, columns); });
-        };
-    };
+    // Filters
     const float ninth = 0.1111f;
-    commands.Add(ID_BLUR, filter([](CImageObject& image) { image.Smooth(1.0f); }), ifImage);
-    commands.Add(ID_BLUR_MORE, filter([](CImageObject& image) { image.Smooth(2.0f); }), ifImage);
-    commands.Add(ID_AVERAGE, convolve(std::vector<float>(9, ninth), 3, 3), ifImage);
-    commands.Add(ID_MOTION_BLUR, convolve(std::vector<float>(9, ninth), 1, 9), ifImage);
-    commands.Add(ID_GAUSSIAN_BLUR, convolve(Kernel3(0.0113f, 0.0838f, 0.6193f), 3, 3), ifImage);
-    commands.Add(ID_SHARPEN, convolve(Kernel3(-0.08335f, -0.33335f, 2.16665f), 3, 3), ifImage);
-    commands.Add(ID_UNSHARP_MASK, convolve(Kernel3(-0.1667f, -0.6667f, 4.3333f), 3, 3), ifImage);
-    commands.Add(ID_CANNY, filter([](CImageObject& image) { image.DetectEdges(0, 1); }), ifImage);
-    commands.Add(ID_EDGE_SOBEL, filter([](CImageObject& image) { image.DetectEdges(2, 1); }), ifImage);
-    commands.Add(ID_LAPLACIAN, filter([](CImageObject& image) { image.DetectEdges(3, 1); }), ifImage);
-    commands.Add(
-        ID_DILATION, [this](unsigned) { Morphology(L"Dilation", 2); }, ifImage);
-    commands.Add(
-        ID_OPENING, [this](unsigned) { Morphology(L"Opening", 0); }, ifImage);
-    commands.Add(
-        ID_EROSION, [this](unsigned) { Morphology(L"Erosion", 3); }, ifImage);
-    commands.Add(
-        ID_CLOSING, [this](unsigned) { Morphology(L"Closing", 1); }, ifImage);
-    commands.Add(
-        ID_MORPH_EDGE, [this](unsigned) { Morphology(L"Gradient", 4); }, ifImage);
-
-    commands.Add(
-        ID_IMAGE_SIZE,
-        [this](unsigned) {
-            CImageObject* image = GetCurrentImage();
-            if (!image)
-                return;
-            int width = static_cast<int>(image->GetWidth());
-            int height = static_cast<int>(image->GetHeight());
-            if (!GetDialogService().AskImageSize(width, height) || width < 0 || height < 0)
-                return;
-            image->Resize(static_cast<unsigned>(width), static_cast<unsigned>(height));
-            NotifyAll(NOTIFY_IMAGE);
-            SetModifiedFlag(true);
-            UpdateImageSizeText();
-        },
-        ifImage);
-    commands.Add(
-        ID_DICOM_TAGS,
-        [this](unsigned) {
-            if (CDCMImageObject* image = GetCurrentDicomImage())
-                GetDialogService().ShowTags(*image);
-        },
-        ifDicom);
-
-    // Navigation.
-    commands.Add(
-        ID_PREVIOUS_PLANE, [this](unsigned) { PreviousPlane(true); },
-        [this](CCmdUI& update) {
-            CDCMImageObject* image = GetCurrentDicomImage();
-            update.Enable(image && image->GetCurrentFrame() != 0);
-        });
-    commands.Add(
-        ID_NEXT_PLANE, [this](unsigned) { NextPlane(true); },
-        [this](CCmdUI& update) {
-            CDCMImageObject* image = GetCurrentDicomImage();
-            // Unsigned on purpose: an image that reports no frames keeps the command enabled.
-            update.Enable(image && static_cast<unsigned>(image->GetCurrentFrame()) <
-                                       static_cast<unsigned>(image->GetFrameCount() - 1));
-        });
-    commands.Add(ID_NEXT_IMAGE, [this](unsigned) { NextImage(true, CDicomContainer::SCOPE_ALL); });
-    commands.Add(ID_PREVIOUS_IMAGE, [this](unsigned) { PreviousImage(true, CDicomContainer::SCOPE_ALL); });
-
-    // Export.
-    commands.Add(
-        ID_COPY_IMAGE, [this](unsigned) { CopyImageToClipboard(); }, ifImage);
-    commands.Add(
-        ID_EXPORT_CLIPBOARD,
-        [this](unsigned) {
-            if (!GetCurrentImage())
-                return;
-            GetMessageService().ShowMessage(CopyImageToClipboard()
-                                                ? L"Image is exported to clipboard"
-                                                : L"There is a problem. Image isn't exported to clipboard");
-        },
-        ifImage);
-    commands.Add(ID_EXPORT_PICTURE, [this](unsigned) { ExportPictures(); });
-    commands.Add(ID_EXPORT_VIDEO, [this](unsigned) { ExportVideo(); });
-
-    // Annotations.
-    commands.Add(
-        ID_SHOW_ANNOTATIONS,
-        [this](unsigned) {
-            CImageObject* image = GetCurrentImage();
-            if (!image)
-                return;
-            image->SetAnnotationsVisible(!image->AreAnnotationsVisible());
-            NotifyAll(NOTIFY_ANNOTATIONS);
-        },
-        [this](CCmdUI& update) {
-            CImageObject* image = GetCurrentImage();
-            update.Enable(image != nullptr);
-            update.SetCheck(image && image->AreAnnotationsVisible());
-        });
-    commands.Add(ID_DELETE_ALL_ANNOTATIONS, [this](unsigned) {
-        CImageObject* image = GetCurrentImage();
-        if (!image)
-            return;
-        // A deleted annotation still held elsewhere must not measure through this image.
-        for (auto& annotation : image->GetAnnotations()) {
-            if (annotation && annotation->GetImage() == image)
-                annotation->SetImage(nullptr);
-        }
-        image->DeleteAllAnnotations();
-        selection->Clear(CSelection::SELECT_NOTIFY);
-        NotifyAll(NOTIFY_ANNOTATIONS);
+    AddImageFilter(ID_BLUR, [](CImageObject& image) { image.Smooth(1.0f); });
+    AddImageFilter(ID_BLUR_MORE, [](CImageObject& image) { image.Smooth(2.0f); });
+    AddImageFilter(ID_AVERAGE,
+                   [=](CImageObject& image) { image.Convolve(std::vector<float>(9, ninth), 3, 3); });
+    AddImageFilter(ID_MOTION_BLUR,
+                   [=](CImageObject& image) { image.Convolve(std::vector<float>(9, ninth), 1, 9); });
+    AddImageFilter(ID_GAUSSIAN_BLUR,
+                   [](CImageObject& image) { image.Convolve(Kernel3(0.0113f, 0.0838f, 0.6193f), 3, 3); });
+    AddImageFilter(ID_SHARPEN, [](CImageObject& image) {
+        image.Convolve(Kernel3(-0.08335f, -0.33335f, 2.16665f), 3, 3);
     });
+    AddImageFilter(ID_UNSHARP_MASK,
+                   [](CImageObject& image) { image.Convolve(Kernel3(-0.1667f, -0.6667f, 4.3333f), 3, 3); });
+    AddImageFilter(ID_CANNY, [](CImageObject& image) { image.DetectEdges(0, 1); });
+    AddImageFilter(ID_EDGE_SOBEL, [](CImageObject& image) { image.DetectEdges(2, 1); });
+    AddImageFilter(ID_LAPLACIAN, [](CImageObject& image) { image.DetectEdges(3, 1); });
+    AddCommand(ID_DILATION, &CVelmoraDoc::OnDilation, NEEDS_IMAGE);
+    AddCommand(ID_OPENING, &CVelmoraDoc::OnOpening, NEEDS_IMAGE);
+    AddCommand(ID_EROSION, &CVelmoraDoc::OnErosion, NEEDS_IMAGE);
+    AddCommand(ID_CLOSING, &CVelmoraDoc::OnClosing, NEEDS_IMAGE);
+    AddCommand(ID_MORPH_EDGE, &CVelmoraDoc::OnMorphEdge, NEEDS_IMAGE);
+    // Image
+    AddCommand(ID_IMAGE_SIZE, &CVelmoraDoc::OnImageSize, NEEDS_IMAGE);
+    AddCommand(ID_DICOM_TAGS, &CVelmoraDoc::OnDicomTags, NEEDS_DICOM);
+    // Navigation
+    AddCommand(ID_PREVIOUS_PLANE, &CVelmoraDoc::OnPreviousPlane, &CVelmoraDoc::UpdatePreviousPlane);
+    AddCommand(ID_NEXT_PLANE, &CVelmoraDoc::OnNextPlane, &CVelmoraDoc::UpdateNextPlane);
+    AddCommand(ID_NEXT_IMAGE, &CVelmoraDoc::OnNextImage);
+    AddCommand(ID_PREVIOUS_IMAGE, &CVelmoraDoc::OnPreviousImage);
+    // Export
+    AddCommand(ID_COPY_IMAGE, &CVelmoraDoc::OnCopyImage, NEEDS_IMAGE);
+    AddCommand(ID_EXPORT_CLIPBOARD, &CVelmoraDoc::OnExportClipboard, NEEDS_IMAGE);
+    AddCommand(ID_EXPORT_PICTURE, &CVelmoraDoc::ExportPictures);
+    AddCommand(ID_EXPORT_VIDEO, &CVelmoraDoc::ExportVideo);
+    // Annotations
+    AddCommand(ID_SHOW_ANNOTATIONS, &CVelmoraDoc::OnShowAnnotations, &CVelmoraDoc::UpdateShowAnnotations);
+    AddCommand(ID_DELETE_ALL_ANNOTATIONS, &CVelmoraDoc::OnDeleteAllAnnotations);
+    // Options
+    AddCommand(ID_PREFERENCES, &CVelmoraDoc::OnPreferences);
+    AddCommand(ID_OPTIONS_MEASURE, &CVelmoraDoc::OnMeasureOptions);
+    // Status-bar panes
+    commands.AddUpdate(ID_PANE_IMAGE_SIZE, [this](CCmdUI& update) { UpdateImageSizePane(update); });
+    commands.AddUpdate(ID_PANE_PLANE, [this](CCmdUI& update) { UpdatePlanePane(update); });
+}
 
-    // Options.
-    commands.Add(ID_PREFERENCES,
-                 [this](unsigned) { GetDialogService().ShowOptions(IDialogService::kPageGeneral, this); });
-    commands.Add(ID_OPTIONS_MEASURE,
-                 [this](unsigned) { GetDialogService().ShowOptions(IDialogService::kPageMeasure, this); });
+void CVelmoraDoc::OnFileSave() {
+    // Only a document opened from the current image's own file is written over in place; a
+    // folder, a DICOMDIR or another image's file asks for a name instead of being replaced by
+    // one image.
+    CImageObject* image = GetCurrentImage();
+    const bool inPlace = !pathName.empty() && image && image->GetFilePath() == pathName;
+    DoSave(inPlace ? pathName : std::wstring(), true);
+}
 
-    // Status-bar panes.
-    commands.AddUpdate(ID_PANE_IMAGE_SIZE, [this](CCmdUI& update) {
-        update.Enable(true);
-        update.SetText(imageSizeText);
-    });
-    commands.AddUpdate(ID_PANE_PLANE, [this](CCmdUI& update) {
-        update.Enable(true);
-        update.SetText(GetPlaneText());
-    });
+void CVelmoraDoc::OnFileSaveAs() {
+    DoSave(std::wstring(), true);
+}
+
+void CVelmoraDoc::OnFlipHorizontal() {
+    ChangeCurrentImage<CImageObject>([](CImageObject& image) { return image.Flip(true); });
+}
+
+void CVelmoraDoc::OnFlipVertical() {
+    ChangeCurrentImage<CImageObject>([](CImageObject& image) { return image.Flip(false); });
+}
+
+void CVelmoraDoc::OnRotateLeft() {
+    ChangeCurrentImage<CImageObject>([](CImageObject& image) { return image.Rotate90(true); });
+}
+
+void CVelmoraDoc::OnRotateRight() {
+    ChangeCurrentImage<CImageObject>([](CImageObject& image) { return image.Rotate90(false); });
+}
+
+void CVelmoraDoc::OnRestoreOrientation() {
+    ChangeCurrentImage<CImageObject>([](CImageObject& image) { return image.RestoreOrientation(); },
+                                     NOTIFY_IMAGE, false);
+}
+
+void CVelmoraDoc::OnInverse() {
+    ChangeCurrentImage<CImageObject>([](CImageObject& image) { image.Invert(); });
+}
+
+void CVelmoraDoc::OnWindowEdit() {
+    CDCMImageObject* image = GetCurrentDicomImage();
+    if (!image)
+        return;
+    double center = 0;
+    double width = 0;
+    image->GetWindow(center, width);
+    if (!GetDialogService().EditWindowing(center, width))
+        return;
+    image->SetWindow(center, width);
+    NotifyAll(NOTIFY_WINDOWLEVEL);
+    SetModifiedFlag(true);
+}
+
+void CVelmoraDoc::OnWindowDefault() {
+    ChangeCurrentImage<CDCMImageObject>([](CDCMImageObject& image) { image.ApplyDefaultWindow(); },
+                                        NOTIFY_WINDOWLEVEL);
+}
+
+void CVelmoraDoc::OnWindowAuto() {
+    ChangeCurrentImage<CDCMImageObject>([](CDCMImageObject& image) { image.ApplyAutoWindow(); },
+                                        NOTIFY_WINDOWLEVEL);
+}
+
+void CVelmoraDoc::OnSavePreset() {
+    CDCMImageObject* image = GetCurrentDicomImage();
+    auto settings = GetSettings();
+    if (!image || !settings)
+        return;
+    std::wstring name;
+    double center = 0;
+    double width = 0;
+    image->GetWindow(center, width);
+    if (GetDialogService().SavePreset(name, center, width))
+        settings->GetPresets().AddPreset(name, center, width);
+}
+
+void CVelmoraDoc::OnDilation() {
+    Morphology(L"Dilation", 2);
+}
+
+void CVelmoraDoc::OnOpening() {
+    Morphology(L"Opening", 0);
+}
+
+void CVelmoraDoc::OnErosion() {
+    Morphology(L"Erosion", 3);
+}
+
+void CVelmoraDoc::OnClosing() {
+    Morphology(L"Closing", 1);
+}
+
+void CVelmoraDoc::OnMorphEdge() {
+    Morphology(L"Gradient", 4);
+}
+
+void CVelmoraDoc::OnImageSize() {
+    CImageObject* image = GetCurrentImage();
+    if (!image)
+        return;
+    int width = static_cast<int>(image->GetWidth());
+    int height = static_cast<int>(image->GetHeight());
+    if (!GetDialogService().AskImageSize(width, height) || width < 0 || height < 0)
+        return;
+    image->Resize(static_cast<unsigned>(width), static_cast<unsigned>(height));
+    NotifyAll(NOTIFY_IMAGE);
+    SetModifiedFlag(true);
+    UpdateImageSizeText();
+}
+
+void CVelmoraDoc::OnDicomTags() {
+    if (CDCMImageObject* image = GetCurrentDicomImage())
+        GetDialogService().ShowTags(*image);
+}
+
+void CVelmoraDoc::OnPreviousPlane() {
+    PreviousPlane(true);
+}
+
+void CVelmoraDoc::UpdatePreviousPlane(CCmdUI& update) {
+    CDCMImageObject* image = GetCurrentDicomImage();
+    update.Enable(image && image->GetCurrentFrame() != 0);
+}
+
+void CVelmoraDoc::OnNextPlane() {
+    NextPlane(true);
+}
+
+void CVelmoraDoc::UpdateNextPlane(CCmdUI& update) {
+    CDCMImageObject* image = GetCurrentDicomImage();
+    // Unsigned on purpose: an image that reports no frames keeps the command enabled.
+    update.Enable(image && static_cast<unsigned>(image->GetCurrentFrame()) <
+                               static_cast<unsigned>(image->GetFrameCount() - 1));
+}
+
+void CVelmoraDoc::OnNextImage() {
+    NextImage(true, CDicomContainer::SCOPE_ALL);
+}
+
+void CVelmoraDoc::OnPreviousImage() {
+    PreviousImage(true, CDicomContainer::SCOPE_ALL);
+}
+
+void CVelmoraDoc::OnCopyImage() {
+    CopyImageToClipboard();
+}
+
+void CVelmoraDoc::OnExportClipboard() {
+    if (!GetCurrentImage())
+        return;
+    GetMessageService().ShowMessage(CopyImageToClipboard()
+                                        ? L"Image is exported to clipboard"
+                                        : L"There is a problem. Image isn't exported to clipboard");
+}
+
+void CVelmoraDoc::OnShowAnnotations() {
+    CImageObject* image = GetCurrentImage();
+    if (!image)
+        return;
+    image->SetAnnotationsVisible(!image->AreAnnotationsVisible());
+    NotifyAll(NOTIFY_ANNOTATIONS);
+}
+
+void CVelmoraDoc::UpdateShowAnnotations(CCmdUI& update) {
+    CImageObject* image = GetCurrentImage();
+    update.Enable(image != nullptr);
+    update.SetCheck(image && image->AreAnnotationsVisible());
+}
+
+void CVelmoraDoc::OnDeleteAllAnnotations() {
+    CImageObject* image = GetCurrentImage();
+    if (!image)
+        return;
+    // A deleted annotation still held elsewhere must not measure through this image.
+    for (auto& annotation : image->GetAnnotations()) {
+        if (annotation && annotation->GetImage() == image)
+            annotation->SetImage(nullptr);
+    }
+    image->DeleteAllAnnotations();
+    selection->Clear(CSelection::SELECT_NOTIFY);
+    NotifyAll(NOTIFY_ANNOTATIONS);
+}
+
+void CVelmoraDoc::OnPreferences() {
+    GetDialogService().ShowOptions(IDialogService::kPageGeneral, this);
+}
+
+void CVelmoraDoc::OnMeasureOptions() {
+    GetDialogService().ShowOptions(IDialogService::kPageMeasure, this);
+}
+
+void CVelmoraDoc::UpdateImageSizePane(CCmdUI& update) {
+    update.Enable(true);
+    update.SetText(imageSizeText);
+}
+
+void CVelmoraDoc::UpdatePlanePane(CCmdUI& update) {
+    update.Enable(true);
+    update.SetText(GetPlaneText());
 }

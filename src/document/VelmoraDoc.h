@@ -114,10 +114,59 @@ public:
     bool OnCmdMsg(unsigned id, CCmdUI* update) override;
 
 private:
+    // What a command needs of the current object to be enabled.
+    enum CommandNeeds : int {
+        NEEDS_NOTHING,
+        NEEDS_IMAGE,
+        NEEDS_DICOM,
+    };
+    CCommandTable::UpdateRule EnableWhen(CommandNeeds needs);
+    void AddCommand(unsigned id, void (CVelmoraDoc::*handler)(), CommandNeeds needs = NEEDS_NOTHING);
+    void AddCommand(unsigned id, void (CVelmoraDoc::*handler)(), void (CVelmoraDoc::*update)(CCmdUI&));
+    // A filter that changes the current image, enabled with an image.
+    void AddImageFilter(unsigned id, std::function<void(CImageObject&)> filter);
     void BuildCommandTable();
-    // Runs an operation on the current image when there is one, then notifies and marks modified.
-    template <typename Operation>
-    void ImageCommand(Operation operation, unsigned code = NOTIFY_IMAGE, bool markModified = true);
+    // Runs `operation` on the current image (the current DICOM image when Image is
+    // CDCMImageObject); when there is one, and the operation changed it (an operation returning
+    // bool tells), notifies `code` and, with `markModified`, marks the document modified.
+    template <typename Image, typename Operation>
+    void ChangeCurrentImage(Operation operation, unsigned code = NOTIFY_IMAGE, bool markModified = true);
+
+    // The handlers of the command table, one per command.
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnFlipHorizontal();
+    void OnFlipVertical();
+    void OnRotateLeft();
+    void OnRotateRight();
+    void OnRestoreOrientation();
+    void OnInverse();
+    void OnWindowEdit();
+    void OnWindowDefault();
+    void OnWindowAuto();
+    void OnSavePreset();
+    void OnDilation();
+    void OnOpening();
+    void OnErosion();
+    void OnClosing();
+    void OnMorphEdge();
+    void OnImageSize();
+    void OnDicomTags();
+    void OnPreviousPlane();
+    void UpdatePreviousPlane(CCmdUI& update);
+    void OnNextPlane();
+    void UpdateNextPlane(CCmdUI& update);
+    void OnNextImage();
+    void OnPreviousImage();
+    void OnCopyImage();
+    void OnExportClipboard();
+    void OnShowAnnotations();
+    void UpdateShowAnnotations(CCmdUI& update);
+    void OnDeleteAllAnnotations();
+    void OnPreferences();
+    void OnMeasureOptions();
+    void UpdateImageSizePane(CCmdUI& update);
+    void UpdatePlanePane(CCmdUI& update);
     void Morphology(const wchar_t* title, int kind);
     void ExportPictures();
     void ExportVideo();

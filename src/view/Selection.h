@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "annotation/AnnotationObject.h"
+#include "document/CommandIds.h"
 #include "model/Collection.h"
 
 class CGraphics;
@@ -19,9 +20,6 @@ public:
     // Any of the top four bits: tell the document's observers (NOTIFY_CURRENT, the selection as
     // parameter).
     static constexpr unsigned SELECT_NOTIFY = 0xF0000000;
-
-    // "Delete sellected meas. and annotation" (also the Delete key).
-    static constexpr unsigned ID_DELETE_SELECTED = 40046;
 
     // The host is not owned and may be null (then nothing is notified or deleted from an image).
     explicit CSelection(ISelectionHost* document = nullptr);

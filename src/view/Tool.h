@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "document/CommandIds.h"
 #include "document/CommandTarget.h"
 #include "view/CursorId.h"
 #include "view/Point.h"
@@ -28,27 +29,6 @@ enum ToolMode : int {
     TOOL_DISTANCE = 9,
     TOOL_CALIBRATION = 10,
     TOOL_ANGLE = 11,
-};
-
-// The commands that choose a tool mode.
-enum ToolCommand : unsigned {
-    ID_TOOL_PAN = 32793,
-    ID_TOOL_SELECT = 32798, // also the Esc accelerator
-    ID_TOOL_WINDOW_LEVEL = 32799,
-    ID_TOOL_ZOOM = 40001,
-    ID_TOOL_FRAME = 40023,
-    ID_MEASURE_RECTANGLE = 32780,
-    ID_MEASURE_ELLIPSE = 32785,
-    ID_MEASURE_DISTANCE = 32783,
-    ID_TOOL_CALIBRATION = 40050,
-    ID_MEASURE_ANGLE = 32784,
-};
-
-// The platform's edit commands (clear, copy, cut, find, paste, undo, redo and their neighbours),
-// which the tool claims while a mouse operation is in progress.
-enum EditCommandRange : unsigned {
-    ID_EDIT_FIRST = 57632,
-    ID_EDIT_LAST = 57644,
 };
 
 // The Escape key code.

@@ -130,9 +130,9 @@ void CViewCommands::BuildTable() {
         });
     table.Add(ID_ANIM_OPTIONS, [this](unsigned) { ShowAnimationOptions(); });
 
-    table.Add(ID_VIEW_PRINT, [this](unsigned) { host.Print(false); });
-    table.Add(ID_VIEW_PRINT_DIRECT, [this](unsigned) { host.Print(true); });
-    table.Add(ID_VIEW_PRINT_PREVIEW, [this](unsigned) { host.PrintPreview(); });
+    table.Add(ID_FILE_PRINT, [this](unsigned) { host.Print(false); });
+    table.Add(ID_FILE_PRINT_DIRECT, [this](unsigned) { host.Print(true); });
+    table.Add(ID_FILE_PRINT_PREVIEW, [this](unsigned) { host.PrintPreview(); });
 }
 
 void CViewCommands::CustomZoom() {

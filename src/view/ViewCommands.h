@@ -1,29 +1,13 @@
 #pragma once
 
 #include "annotation/TrackEvent.h"
+#include "document/CommandIds.h"
 #include "document/CommandTable.h"
 #include "document/CommandTarget.h"
 
 class CTool;
 class CViewMapping;
 class IViewCommandsHost;
-
-// The image view's own commands (after its tool had them).
-enum ViewCommand : unsigned {
-    ID_VIEW_OVERLAY = 32801,
-    ID_VIEW_FIT = 32794,
-    ID_VIEW_ACTUAL_SIZE = 32795,
-    ID_VIEW_CUSTOM_ZOOM = 32802, // also a click on the status-bar zoom pane
-    ID_VIEW_ZOOM_SLIDER = 40031,
-    ID_ANIM_PLAY = 40021,
-    ID_ANIM_REVERSE = 40022,
-    ID_ANIM_PAUSE = 40020,
-    ID_ANIM_STOP = 40019,
-    ID_ANIM_OPTIONS = 32810,
-    ID_VIEW_PRINT = 57607,
-    ID_VIEW_PRINT_DIRECT = 57608,
-    ID_VIEW_PRINT_PREVIEW = 57609,
-};
 
 // The image view's command table and the parts of the view that decide without a window: the tool
 // modes, the overlay toggle, the zoom commands, cine animation with its timer tick, printing, and

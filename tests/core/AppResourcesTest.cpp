@@ -1,8 +1,13 @@
+#include <set>
+#include <string>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include <wx/defs.h>
 
 #include "app/AcceleratorTable.h"
+#include "app/CommandCatalogue.h"
 #include "app/MenuResource.h"
 #include "app/ToolbarResource.h"
 #include "app/VLCommandLineInfo.h"
@@ -83,31 +88,79 @@ TEST(VLCommandLineInfoTest, HelpAndUnknownFlags) {
     EXPECT_EQ(info.fileNames, std::vector<std::wstring>{L"x.dcm"});
 }
 
-TEST(MenuResourceTest, MenusHoldTheirCommandsWithExactTexts) {
-    const struct {
-        unsigned menu;
-        unsigned id;
-        const wchar_t* text;
-    } cases[] = {
-        {128, 57601, L"&Open...\tCtrl+O"},
-        {128, 57606, L"P&rint Setup..."},
-        {129, 57606, L"Print Se&tup..."},
-        {129, 32774, L"Flip &Horinzontal"},
-        {129, 40046, L"Delete sellected meas. and annotation"},
-        {129, 40057, L"Options..."},
-        {141, 32820, L"<<Custom Level>>"},
-        {141, 32795, L"&1:1 Resolution"},
-        {129, 32808, L"Ne&xt Plane\tF3"},
-    };
-    for (const auto& c : cases) {
-        const CMenuEntry* entry = FindMenuEntry(GetMenuResource(c.menu), c.id);
-        ASSERT_NE(entry, nullptr) << c.menu << " " << c.id;
-        EXPECT_EQ(entry->text, c.text);
+const unsigned kMenus[] = {128, 129, 141};
+
+TEST(CommandCatalogueTest, NoTwoCommandsShareAnIdOrAKey) {
+    std::set<unsigned> ids;
+    std::set<std::pair<int, unsigned>> keys;
+    for (const CCommandInfo& command : GetCommandCatalogue()) {
+        EXPECT_TRUE(ids.insert(command.id).second) << command.id;
+        for (const CKeyBinding& key : command.keys)
+            EXPECT_TRUE(keys.insert({key.key, key.modifiers}).second)
+                << command.id << " " << std::string(GetKeyText(key).begin(), GetKeyText(key).end());
     }
+}
+
+TEST(CommandCatalogueTest, EveryMenuCommandIsCataloguedAndShowsItsOwnKey) {
+    for (unsigned menu : kMenus)
+        for (unsigned id : CollectMenuCommands(GetMenuResource(menu))) {
+            SCOPED_TRACE(std::to_string(menu) + " " + std::to_string(id));
+            const CCommandInfo* command = FindCommand(id);
+            ASSERT_NE(command, nullptr);
+            const CMenuEntry* entry = FindMenuEntry(GetMenuResource(menu), id);
+            ASSERT_NE(entry, nullptr);
+            EXPECT_FALSE(entry->text.empty());
+            const std::wstring shown = GetMenuTextKey(entry->text);
+            if (!shown.empty()) {
+                ASSERT_FALSE(command->keys.empty());
+                EXPECT_EQ(shown, GetKeyText(command->keys.front()));
+            }
+        }
+}
+
+TEST(CommandCatalogueTest, EveryMenuKeyReachesItsCommandThroughTheAcceleratorTable) {
+    size_t shownKeys = 0;
+    for (const CCommandInfo& command : GetCommandCatalogue()) {
+        if (GetMenuTextKey(command.menuText).empty())
+            continue;
+        ++shownKeys;
+        const CKeyBinding& key = command.keys.front();
+        EXPECT_EQ(FindAccelerator(key.key, key.modifiers), command.id) << command.id;
+    }
+    EXPECT_GT(shownKeys, 0u);
+}
+
+TEST(CommandCatalogueTest, EveryToolbarCommandHasAnIconAndALabel) {
+    for (const auto& toolbar : GetToolbarResources())
+        for (unsigned id : toolbar.buttons) {
+            if (id == 0)
+                continue;
+            SCOPED_TRACE(id);
+            EXPECT_FALSE(GetCommandLabel(id).empty());
+            // The preset list is a control, not a button.
+            if (id != ID_PRESET_COMBO) {
+                ASSERT_NE(FindCommand(id), nullptr);
+                EXPECT_FALSE(FindCommand(id)->icon.empty());
+            }
+        }
+}
+
+TEST(CommandCatalogueTest, KeyTextsNameModifiersAndKeys) {
+    EXPECT_EQ(GetKeyText({'O', ACCEL_MOD_CTRL}), L"Ctrl+O");
+    EXPECT_EQ(GetKeyText({WXK_F1, ACCEL_MOD_SHIFT}), L"Shift+F1");
+    EXPECT_EQ(GetKeyText({WXK_F3, ACCEL_MOD_NONE}), L"F3");
+    EXPECT_EQ(GetKeyText({WXK_BACK, ACCEL_MOD_ALT}), L"Alt+Backspace");
+    EXPECT_EQ(GetMenuTextKey(L"&Open...\tCtrl+O"), L"Ctrl+O");
+    EXPECT_EQ(GetMenuTextKey(L"&Open..."), L"");
+}
+
+TEST(MenuResourceTest, MenusDifferWhereADocumentIsOpen) {
     // The context menu's measure sub-menu has no "Options...", the document menu has no Close
     // without a document.
-    EXPECT_EQ(FindMenuEntry(GetMenuResource(141), 40057), nullptr);
-    EXPECT_EQ(FindMenuEntry(GetMenuResource(128), 57602), nullptr);
+    EXPECT_NE(FindMenuEntry(GetMenuResource(129), ID_OPTIONS_MEASURE), nullptr);
+    EXPECT_EQ(FindMenuEntry(GetMenuResource(141), ID_OPTIONS_MEASURE), nullptr);
+    EXPECT_NE(FindMenuEntry(GetMenuResource(129), ID_FILE_CLOSE), nullptr);
+    EXPECT_EQ(FindMenuEntry(GetMenuResource(128), ID_FILE_CLOSE), nullptr);
     EXPECT_TRUE(GetMenuResource(999).items.empty());
 }
 

@@ -104,10 +104,10 @@ TEST_F(Selection, DeleteRemovesTheItemsFromTheCurrentImage) {
     selection.Select(removed, 0xF0000004);
 
     bool enabled = false;
-    ASSERT_TRUE(selection.OnUpdateCommand(CSelection::ID_DELETE_SELECTED, enabled));
+    ASSERT_TRUE(selection.OnUpdateCommand(ID_DELETE_SELECTED, enabled));
     EXPECT_TRUE(enabled);
     observer.codes.clear();
-    ASSERT_TRUE(selection.OnCommand(CSelection::ID_DELETE_SELECTED));
+    ASSERT_TRUE(selection.OnCommand(ID_DELETE_SELECTED));
     ASSERT_EQ(image.GetAnnotations().size(), 1u);
     EXPECT_EQ(image.GetAnnotations()[0], kept);
     EXPECT_TRUE(selection.IsEmpty());
@@ -118,7 +118,7 @@ TEST_F(Selection, DeleteRemovesTheItemsFromTheCurrentImage) {
     EXPECT_EQ(image.FindAnnotationAt(15, 5), nullptr);
     EXPECT_EQ(image.FindAnnotationAt(5, 5), kept);
 
-    ASSERT_TRUE(selection.OnUpdateCommand(CSelection::ID_DELETE_SELECTED, enabled));
+    ASSERT_TRUE(selection.OnUpdateCommand(ID_DELETE_SELECTED, enabled));
     EXPECT_FALSE(enabled);
 }
 

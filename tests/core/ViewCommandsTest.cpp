@@ -457,7 +457,7 @@ TEST_F(ViewCommands, PrintCommandsGoToTheHost) {
         unsigned id;
         const wchar_t* call;
     } cases[] = {
-        {ID_VIEW_PRINT, L"dialog"}, {ID_VIEW_PRINT_DIRECT, L"direct"}, {ID_VIEW_PRINT_PREVIEW, L"preview"}};
+        {ID_FILE_PRINT, L"dialog"}, {ID_FILE_PRINT_DIRECT, L"direct"}, {ID_FILE_PRINT_PREVIEW, L"preview"}};
     for (const auto& c : cases) {
         host.printed.clear();
         EXPECT_TRUE(State(c.id).IsEnabled());

@@ -230,12 +230,12 @@ TEST_F(DicomBrowser, SortingReordersAndKeepsTheCurrentImage) {
         EXPECT_TRUE(pane->OnCmdMsg(id, &state));
         return state.IsChecked();
     };
-    EXPECT_TRUE(checked(CDicomBrowserControlBar::ID_SORT_ASCENDING));
-    EXPECT_FALSE(checked(CDicomBrowserControlBar::ID_SORT_DESCENDING));
+    EXPECT_TRUE(checked(ID_SORT_ASCENDING));
+    EXPECT_FALSE(checked(ID_SORT_DESCENDING));
 
     CRecorder view;
     document->Attach(&view);
-    ASSERT_TRUE(pane->OnCmdMsg(CDicomBrowserControlBar::ID_SORT_DESCENDING, nullptr));
+    ASSERT_TRUE(pane->OnCmdMsg(ID_SORT_DESCENDING, nullptr));
     Pump(20);
     EXPECT_EQ(Text(Node({0})), "Zeta");
     EXPECT_EQ(Text(Node({1})), "Mid");
@@ -244,12 +244,12 @@ TEST_F(DicomBrowser, SortingReordersAndKeepsTheCurrentImage) {
     EXPECT_TRUE(ChainExpanded(tree->GetSelection()));
     EXPECT_EQ(document->GetCurrentObject(), zetaImage);
     EXPECT_TRUE(view.codes.empty()) << "re-sorting changes nothing in the document";
-    EXPECT_FALSE(checked(CDicomBrowserControlBar::ID_SORT_ASCENDING));
-    EXPECT_TRUE(checked(CDicomBrowserControlBar::ID_SORT_DESCENDING));
+    EXPECT_FALSE(checked(ID_SORT_ASCENDING));
+    EXPECT_TRUE(checked(ID_SORT_DESCENDING));
     std::unique_ptr<wxMenu> menu(pane->CreateSortMenu());
     ASSERT_EQ(menu->GetMenuItemCount(), 2u);
-    const int ascendingItem = pane->GetMenuItemId(CDicomBrowserControlBar::ID_SORT_ASCENDING);
-    const int descendingItem = pane->GetMenuItemId(CDicomBrowserControlBar::ID_SORT_DESCENDING);
+    const int ascendingItem = pane->GetMenuItemId(ID_SORT_ASCENDING);
+    const int descendingItem = pane->GetMenuItemId(ID_SORT_DESCENDING);
     EXPECT_EQ(menu->GetLabelText(ascendingItem), "Sort by Patient Name Ascending");
     EXPECT_EQ(menu->GetLabelText(descendingItem), "Sort by Patient Name Descending");
     EXPECT_FALSE(menu->IsChecked(ascendingItem));
@@ -259,14 +259,14 @@ TEST_F(DicomBrowser, SortingReordersAndKeepsTheCurrentImage) {
     const wxTreeItemId marked = Node({1});
     tree->SetItemText(marked, "marked");
     tree->Collapse(Node({0}));
-    ASSERT_TRUE(pane->OnCmdMsg(CDicomBrowserControlBar::ID_SORT_DESCENDING, nullptr));
+    ASSERT_TRUE(pane->OnCmdMsg(ID_SORT_DESCENDING, nullptr));
     EXPECT_EQ(Text(marked), "marked");
     EXPECT_FALSE(tree->IsExpanded(Node({0})));
 
     // The other mode, chosen in the button's menu, rebuilds the tree.
     wxCommandEvent chosen(wxEVT_MENU, ascendingItem);
     pane->GetEventHandler()->ProcessEvent(chosen);
-    EXPECT_EQ(pane->GetSortMode(), CDicomBrowserControlBar::ID_SORT_ASCENDING);
+    EXPECT_EQ(pane->GetSortMode(), ID_SORT_ASCENDING);
     EXPECT_EQ(Text(Node({0})), "alpha");
     EXPECT_EQ(Text(Node({1})), "Mid");
     EXPECT_EQ(Text(Node({2})), "Zeta");

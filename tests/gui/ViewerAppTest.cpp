@@ -19,7 +19,6 @@
 #include "ScopedEnvironment.h"
 #include "ScopedServices.h"
 #include "TestFolder.h"
-#include "app/AppCommandIds.h"
 #include "app/ChildFrame.h"
 #include "app/DicomBrowserControlBar.h"
 #include "app/MainFrame.h"
