@@ -2,7 +2,9 @@
 
 #include "util/Utf8.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,13 +32,19 @@ double CliParseDouble(const std::string& text, const std::string& option) {
     char* end = nullptr;
     errno = 0;
     double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || errno == ERANGE)
+    if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(value))
         throw CUsageError(option + " takes a number, not '" + text + "'");
     return value;
 }
 
+void CliOnce(std::vector<std::string>& given, const std::string& option) {
+    if (std::find(given.begin(), given.end(), option) != given.end())
+        throw CUsageError(option + " is given more than once");
+    given.push_back(option);
+}
+
 std::string CliPrintable(const std::wstring& text) {
-    std::wstring clean = text;
+    std::wstring clean = ReplaceEscapedBytes(text);
     for (auto& c : clean) {
         if (c == L'\t' || c == L'\n' || c == L'\r' || c == L'\f' || c == L'\v')
             c = L' ';

@@ -30,7 +30,11 @@ int CliFail(const std::string& message);
 std::string CliTakeValue(const std::vector<std::string>& args, size_t& i, const std::string& option = "");
 // Parses a whole decimal number; throws CUsageError naming the option when it is not one.
 long CliParseInt(const std::string& text, const std::string& option);
+// Parses a finite number (not "nan" or "inf"); throws CUsageError naming the option when it is not one.
 double CliParseDouble(const std::string& text, const std::string& option);
+// Notes that `option` (one that takes a single value) was given; throws CUsageError when it was
+// already, since a second value would silently replace the first.
+void CliOnce(std::vector<std::string>& given, const std::string& option);
 
 int RunRender(const std::vector<std::string>& args);
 int RunSave(const std::vector<std::string>& args);

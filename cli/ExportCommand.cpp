@@ -31,8 +31,11 @@ std::wstring ParseFormat(const std::string& word) {
 
 ExportRequest ParseArguments(const std::vector<std::string>& args) {
     ExportRequest request;
+    std::vector<std::string> given;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        if (arg == "--out" || arg == "-o" || arg == "--format" || arg == "--source")
+            CliOnce(given, arg == "-o" ? "--out" : arg);
         if (arg == "--out" || arg == "-o")
             request.output = CliTakeValue(args, i);
         else if (arg == "--format")

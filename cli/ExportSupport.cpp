@@ -22,7 +22,7 @@ CBaseObject* FirstImage(CDicomContainer& container) {
 } // namespace
 
 std::shared_ptr<CBaseObject> OpenForExport(const std::string& path) {
-    std::wstring wide = Utf8ToWide(path);
+    std::wstring wide = PathToWide(path);
     if (DirectoryExists(wide))
         wide = AddTrailingBackslash(wide);
     std::shared_ptr<CBaseObject> root = GetImportFactory()->Open(wide);

@@ -11,6 +11,7 @@
 #include "imaging/CommonImageObject.h"
 #include "imaging/DCMImageObject.h"
 #include "imaging/ImageFilters.h"
+#include "util/RegularFile.h"
 #include "util/Utf8.h"
 
 namespace {
@@ -72,14 +73,20 @@ void ApplyFilter(CImageObject& image, const ImageOperation& op) {
 }
 
 // Opens a DICOM file, or else a picture file, as the viewer does for a single file.
-std::shared_ptr<CImageObject> OpenImage(const std::string& path) {
-    const std::wstring wide = Utf8ToWide(path);
+// Opens a DICOM file, or else a picture file, as the viewer does for a single file; `reason` tells
+// why a DICOM file cannot be shown.
+std::shared_ptr<CImageObject> OpenImage(const std::string& path, std::wstring& reason) {
+    const std::wstring wide = PathToWide(path);
     auto dicom = std::make_shared<CDCMImageObject>(wide);
     if (dicom->LoadDataset() && dicom->EnsureLoaded())
         return dicom;
-    if (dicom->GetDataset())
-        return nullptr; // DICOM, but its pixels cannot be shown
-    return OpenPictureFile(wide);
+    reason = dicom->GetLoadFailure();
+    if (dicom->GetDataset() || !CRegularFile(path).IsOpen())
+        return nullptr; // DICOM whose pixels cannot be shown, or no regular file at all (a FIFO would block)
+    auto picture = OpenPictureFile(wide);
+    if (picture)
+        reason.clear();
+    return picture;
 }
 
 void Apply(CImageObject& image, const ImageOperation& op) {
@@ -189,9 +196,10 @@ std::shared_ptr<CImageObject> PrepareImage(const std::string& input,
                                            std::vector<ImageOperation>& operations) {
     if (!ResolvePresets(operations))
         return nullptr;
-    auto image = OpenImage(input);
+    std::wstring reason;
+    auto image = OpenImage(input, reason);
     if (!image) {
-        CliFail("could not open " + input);
+        CliFail("could not open " + input + (reason.empty() ? "" : ": " + WideToUtf8(ReplaceEscapedBytes(reason))));
         return nullptr;
     }
     for (const auto& op : operations)

@@ -40,8 +40,10 @@ std::string DescribeTree(CDicomContainer& container) {
 int RunInfo(const std::vector<std::string>& args) {
     std::string path;
     bool ascending = true;
+    std::vector<std::string> given;
     for (const auto& arg : args) {
         if (arg == "--descending") {
+            CliOnce(given, arg);
             ascending = false;
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw CUsageError("unknown option '" + arg + "'");
@@ -55,7 +57,7 @@ int RunInfo(const std::vector<std::string>& args) {
         throw CUsageError("needs a PATH");
 
     // The factory tells the user what went wrong, on standard error here.
-    std::shared_ptr<CBaseObject> root = GetImportFactory()->Open(Utf8ToWide(path));
+    std::shared_ptr<CBaseObject> root = GetImportFactory()->Open(PathToWide(path));
     if (!root)
         return 1;
     std::string out;
@@ -67,7 +69,7 @@ int RunInfo(const std::vector<std::string>& args) {
         out = CliPrintable(root->GetName()) + "\n";
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
-    if (std::fflush(stdout) != 0)
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
         return CliFail("cannot write the listing");
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "imaging/ImageObject.h"
 #include "imaging/PictureWriter.h"
 #include "util/FileSystem.h"
+#include "util/RegularFile.h"
 #include "util/Utf8.h"
 
 namespace {
@@ -22,11 +23,14 @@ struct RenderRequest {
 
 RenderRequest ParseRequest(const std::vector<std::string>& args) {
     RenderRequest request;
+    std::vector<std::string> given;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "-o" || arg == "--output") {
+            CliOnce(given, "-o");
             request.output = CliTakeValue(args, i);
         } else if (arg == "--frame") {
+            CliOnce(given, arg);
             long frame = CliParseInt(CliTakeValue(args, i), arg);
             if (frame < 0)
                 throw CUsageError("--frame takes a frame number from 0");
@@ -52,6 +56,9 @@ RenderRequest ParseRequest(const std::vector<std::string>& args) {
 
 int RunRender(const std::vector<std::string>& args) {
     RenderRequest request = ParseRequest(args);
+    if (!IsWritablePictureName(Utf8ToWide(request.output)))
+        throw CUsageError("the output must name a picture format: " +
+                          WideToUtf8(GetWritablePictureExtensions()) + ", not '" + request.output + "'");
     auto image = PrepareImage(request.input, request.operations);
     if (!image)
         return 1;

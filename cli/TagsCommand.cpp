@@ -6,8 +6,13 @@
 
 #include "CliCommand.h"
 #include "imaging/DicomSupport.h"
+#include "model/DicomNestingCheck.h"
 #include "model/DicomTagRows.h"
+#include "util/RegularFile.h"
 #include "util/Utf8.h"
+
+#include <cerrno>
+#include <cstring>
 
 int RunTags(const std::vector<std::string>& args) {
     if (args.empty())
@@ -19,10 +24,23 @@ int RunTags(const std::vector<std::string>& args) {
         throw CUsageError("unknown option '" + path + "'");
 
     InitDicomSupport(); // DCMTK's own log would add lines to the one-line failure message
+    // Only a regular file is read (a FIFO would block), and one nested too deep for DCMTK's parser is
+    // refused.
+    CRegularFile input(path);
+    if (!input.IsOpen())
+        return CliFail("cannot read " + path + ": " +
+                       (input.GetError() == EINVAL ? std::string("not a regular file")
+                                                   : std::strerror(input.GetError())));
+    if (IsNestedTooDeep(input.GetDescriptor(), input.GetSize()))
+        return CliFail("cannot read " + path + ": sequences nest deeper than " +
+                       std::to_string(kMaxSequenceDepth) + " levels");
     DcmFileFormat file;
-    OFCondition status = file.loadFile(path.c_str());
+    OFCondition status = file.loadFile(input.GetReopenPath().c_str());
     if (status.bad())
         return CliFail("cannot read " + path + ": " + status.text());
+    // A file cut inside its meta header reads "well" with nothing in it.
+    if (file.getDataset()->card() == 0)
+        return CliFail("cannot read " + path + ": it holds no data set");
 
     std::string out;
     for (const auto& row : CDicomTagRows::Build(file.getDataset())) {
@@ -40,7 +58,7 @@ int RunTags(const std::vector<std::string>& args) {
         }
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
-    if (std::fflush(stdout) != 0)
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
         return CliFail("cannot write the listing");
     return 0;
 }

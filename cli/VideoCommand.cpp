@@ -37,8 +37,11 @@ std::wstring ParseCodec(const std::string& word) {
 
 VideoRequest ParseArguments(const std::vector<std::string>& args) {
     VideoRequest request;
+    std::vector<std::string> given;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        if (arg == "--out" || arg == "-o" || arg == "--fps" || arg == "--source" || arg == "--codec")
+            CliOnce(given, arg == "-o" ? "--out" : arg);
         if (arg == "--out" || arg == "-o") {
             request.output = CliTakeValue(args, i);
         } else if (arg == "--fps") {

@@ -1,12 +1,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include <wx/init.h>
 
 #include "CliCommand.h"
+#include "imaging/DicomSupport.h"
 #include "imaging/PictureSupport.h"
 
 namespace {
@@ -68,6 +70,8 @@ void PrintUsage(FILE* out) {
 int main(int argc, char** argv) {
     // A write past a file-size limit then fails with a reason instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    // DCMTK's own log lines would come before, or instead of, the one-line message of any command.
+    InitDicomSupport();
     if (argc < 2) {
         PrintUsage(stderr);
         return 2;
@@ -91,6 +95,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "velmora-cli %s: %s\nUsage: velmora-cli %s\n", command.name, error.what(),
                          command.synopsis);
             return 2;
+        } catch (const std::bad_alloc&) {
+            return CliFail(std::string(command.name) + ": not enough memory");
+        } catch (const std::exception& error) {
+            // From DCMTK, OpenCV, FFmpeg's wrappers or our own code: the command failed, the process did not.
+            return CliFail(std::string(command.name) + ": " + error.what());
         }
     }
     std::fprintf(stderr, "velmora-cli: unknown command '%s'\n", name.c_str());

@@ -63,8 +63,11 @@ void CVLStatusBar::StartProgress(int minimum, int maximum) {
     progressMinimum = minimum;
     gauge->SetRange(std::max(1, maximum - minimum));
     gauge->SetValue(0);
-    gauge->Show();
-    PlaceControls();
+    // Showing or hiding a control queues layout events and another idle pass: only on a change.
+    if (!gauge->IsShown()) {
+        gauge->Show();
+        PlaceControls();
+    }
     RepaintNow();
 }
 
@@ -86,6 +89,8 @@ void CVLStatusBar::SetProgressRange(int minimum, int maximum) {
 }
 
 void CVLStatusBar::EndProgress() {
+    if (!gauge->IsShown())
+        return;
     gauge->Hide();
     RepaintNow();
 }

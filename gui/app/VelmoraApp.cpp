@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <new>
 
 #include <wx/cmndata.h>
 #include <wx/config.h>
@@ -41,6 +44,7 @@
 #include "model/Progress.h"
 #include "resources/ArtProvider.h"
 #include "util/FileSystem.h"
+#include "util/MessageService.h"
 #include "util/PathUtils.h"
 #include "util/Utf8.h"
 
@@ -65,8 +69,25 @@ std::wstring Absolute(const std::wstring& path) {
     auto absolute = std::filesystem::absolute(std::filesystem::path(utf8), error);
     if (error)
         return path;
-    std::wstring result = Utf8ToWide(absolute.lexically_normal().string());
+    std::wstring result = PathToWide(absolute.lexically_normal().string());
     return EndsWithBackslash(path) ? AddTrailingBackslash(result) : result;
+}
+
+// The process arguments as the bytes the system passed, so that a file name that is not UTF-8 still
+// opens; empty when they cannot be read.
+std::vector<std::string> RawArguments() {
+    std::ifstream file("/proc/self/cmdline", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<std::string> arguments;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        const size_t end = bytes.find('\0', start);
+        arguments.push_back(bytes.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return arguments;
 }
 
 const wchar_t* const kRecentGroup = L"/Recent File List";
@@ -93,9 +114,38 @@ bool CVelmoraApp::OnInit() {
     if (testMode)
         return true;
     std::vector<std::wstring> arguments;
+    const std::vector<std::string> raw = RawArguments();
     for (int i = 1; i < argc; ++i)
-        arguments.push_back(argv[i].ToStdWstring());
+        arguments.push_back(raw.size() == static_cast<size_t>(argc) ? PathToWide(raw[i])
+                                                                    : argv[i].ToStdWstring());
     return InitInstance(arguments);
+}
+
+bool CVelmoraApp::OnExceptionInMainLoop() {
+    // An operation that throws (memory, DCMTK, OpenCV, FFmpeg, our own code) fails with a message; the
+    // documents stay as they were, so the viewer keeps running.
+    std::wstring text;
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        text = L"Not enough memory for this operation.";
+    } catch (const std::exception& error) {
+        text = L"The operation failed: " + Utf8ToWide(error.what());
+    } catch (...) {
+        text = L"The operation failed.";
+    }
+    GetMessageService().ShowMessage(text);
+    return true;
+}
+
+void CVelmoraApp::OnUnhandledException() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "velmora: unexpected failure: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "velmora: unexpected failure\n");
+    }
 }
 
 int CVelmoraApp::OnExit() {

@@ -25,6 +25,9 @@ public:
     // start-up themselves.
     bool OnInit() override;
     int OnExit() override;
+    // An exception that escapes an event handler: its message is shown and the viewer goes on.
+    bool OnExceptionInMainLoop() override;
+    void OnUnhandledException() override;
     static void SetTestMode(bool value);
 
     // Start-up with the arguments after the program name; false ends the application.

@@ -231,8 +231,11 @@ void CVelmoraView::Draw(wxDC& target) {
         backDC.SetBrush(*wxBLACK_BRUSH);
         backDC.SetPen(*wxTRANSPARENT_PEN);
         backDC.DrawRectangle(0, 0, width, height);
-        if (CBaseObject* object = document ? document->GetCurrentObject() : nullptr)
+        CBaseObject* object = document ? document->GetCurrentObject() : nullptr;
+        if (object)
             object->Draw(graphics);
+        cannotShowReason = COverlayText::CannotShowReason(object);
+        DrawCannotShowReason(width, height);
         pictureDirty = false;
     }
     DrawOverlay(width, height);
@@ -245,6 +248,17 @@ void CVelmoraView::Draw(wxDC& target) {
         if (probeInside)
             ShowProbe();
     }
+}
+
+void CVelmoraView::DrawCannotShowReason(int clientWidth, int clientHeight) {
+    if (cannotShowReason.empty())
+        return;
+    wxDCTextColourChanger colour(backDC, *wxWHITE);
+    const int backgroundMode = backDC.GetBackgroundMode();
+    backDC.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    backDC.DrawLabel(wxString(cannotShowReason), wxRect(0, 0, clientWidth, clientHeight),
+                     wxALIGN_CENTRE_HORIZONTAL | wxALIGN_CENTRE_VERTICAL);
+    backDC.SetBackgroundMode(backgroundMode);
 }
 
 void CVelmoraView::DrawOverlay(int clientWidth, int clientHeight) {

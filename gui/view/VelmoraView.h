@@ -56,6 +56,8 @@ public:
     const wxBitmap& GetBackBuffer() const { return backBitmap; }
     wxImage GetBackBufferImage();
     bool IsPictureDirty() const { return pictureDirty; }
+    // The reason written in the middle of the view when its object cannot be shown; empty otherwise.
+    const std::wstring& GetCannotShowReason() const { return cannotShowReason; }
 
     // Command routing: the tool, then the view's table.
     bool OnCmdMsg(unsigned id, CCmdUI* update) override;
@@ -112,6 +114,7 @@ private:
 
     void BindEvents();
     void DrawOverlay(int clientWidth, int clientHeight);
+    void DrawCannotShowReason(int clientWidth, int clientHeight);
     void ApplyScrollbar(bool horizontal);
     ScrollAxis& Axis(bool horizontal) { return horizontal ? axisX : axisY; }
     Point ToImage(const wxPoint& position);
@@ -146,6 +149,7 @@ private:
     // Bound to backDC, so declared after it.
     std::shared_ptr<CGraphics> graphics;
     bool pictureDirty = true;
+    std::wstring cannotShowReason;
     wxTimer animationTimer;
     ScrollAxis axisX;
     ScrollAxis axisY;

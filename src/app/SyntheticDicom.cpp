@@ -1,5 +1,7 @@
 #include "app/SyntheticDicom.h"
 
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -32,6 +34,37 @@ std::string NewUid() {
 void PutText(DcmDataset& dataset, const DcmTagKey& tag, const std::string& value) {
     if (!value.empty())
         dataset.putAndInsertString(tag, value.c_str());
+}
+
+void Append16(std::string& out, uint16_t value) {
+    out.push_back(static_cast<char>(value & 0xff));
+    out.push_back(static_cast<char>(value >> 8));
+}
+
+void Append32(std::string& out, uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<char>((value >> shift) & 0xff));
+}
+
+// The header of the sequence (0008,1140) or of an item, little endian.
+std::string SequenceHeader(bool explicitVR, uint32_t length) {
+    std::string out;
+    Append16(out, 0x0008);
+    Append16(out, 0x1140);
+    if (explicitVR) {
+        out += "SQ";
+        Append16(out, 0);
+    }
+    Append32(out, length);
+    return out;
+}
+
+std::string ItemTag(uint16_t element, uint32_t length) {
+    std::string out;
+    Append16(out, 0xFFFE);
+    Append16(out, element);
+    Append32(out, length);
+    return out;
 }
 
 } // namespace
@@ -126,4 +159,43 @@ bool WriteSyntheticImage(const CSyntheticImage& desc, const std::string& path) {
             return false;
     }
     return file.saveFile(path.c_str(), xfer).good();
+}
+
+bool WriteNestedSequenceImage(const CSyntheticImage& desc, const std::string& path, unsigned depth,
+                              bool definedLength, bool closed) {
+    if (!WriteSyntheticImage(desc, path))
+        return false;
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The data set starts after the meta header, whose length (0002,0000) follows the preamble.
+    if (bytes.size() < 144 || bytes.compare(128, 4, "DICM") != 0)
+        return false;
+    const auto byte = [&bytes](size_t at) { return uint32_t(static_cast<unsigned char>(bytes[at])); };
+    const size_t dataSet = 144 + (byte(140) | (byte(141) << 8) | (byte(142) << 16) | (byte(143) << 24));
+    if (dataSet > bytes.size())
+        return false;
+    const bool explicitVR = desc.transferSyntax != EXS_LittleEndianImplicit;
+    std::string nested;
+    if (definedLength) {
+        // Built from the inside out, each level's lengths are those of what it holds.
+        for (unsigned level = 0; level < depth; ++level) {
+            const std::string item = ItemTag(0xE000, static_cast<uint32_t>(nested.size())) + nested;
+            nested = SequenceHeader(explicitVR, static_cast<uint32_t>(item.size())) + item;
+        }
+    } else {
+        const std::string open = SequenceHeader(explicitVR, 0xFFFFFFFF) + ItemTag(0xE000, 0xFFFFFFFF);
+        const std::string close = ItemTag(0xE00D, 0) + ItemTag(0xE0DD, 0);
+        nested.reserve(depth * (open.size() + close.size()));
+        for (unsigned level = 0; level < depth; ++level)
+            nested += open;
+        for (unsigned level = 0; closed && level < depth; ++level)
+            nested += close;
+    }
+    bytes.insert(dataSet, nested);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
 }

@@ -57,3 +57,10 @@ struct CSyntheticImage {
 
 // Writes the image as a DICOM file (with a meta header). False when DCMTK cannot build or write it.
 bool WriteSyntheticImage(const CSyntheticImage& desc, const std::string& path);
+
+// A hostile variant for the tests and the fuzz cases: the image of `desc` (explicit or implicit VR little
+// endian) with a Referenced Image Sequence (0008,1140) at the start of its data set whose only item
+// holds the same sequence again, `depth` levels deep. With `definedLength` every sequence and item
+// states its length; otherwise they are closed by delimiters, or never closed when `closed` is false.
+bool WriteNestedSequenceImage(const CSyntheticImage& desc, const std::string& path, unsigned depth,
+                              bool definedLength, bool closed = true);

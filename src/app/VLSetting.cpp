@@ -8,6 +8,7 @@
 #include "app/VLPath.h"
 #include "app/WindowLevelPresets.h"
 #include "export/PrintOptions.h"
+#include "imaging/DicomSupport.h"
 #include "util/FileSystem.h"
 #include "util/PathUtils.h"
 #include "util/Utf8.h"
@@ -39,6 +40,8 @@ const wchar_t kOverlayColor[] = L"overlay_color";
 const wchar_t kUpdateHost[] = L"update_host";
 const wchar_t kUpdatePath[] = L"update_path";
 const wchar_t kUpdateTimeout[] = L"update_timeout";
+// The most memory in megabytes the decoded pixels of one image may take; 0: a quarter of physical memory.
+const wchar_t kDecodedPixelLimit[] = L"decoded_pixel_limit_mb";
 
 const wchar_t kDefaultUpdateHost[] = L"https://velmora.org";
 const wchar_t kDefaultUpdatePath[] = L"downloads/version.xml";
@@ -101,6 +104,7 @@ bool CVLSetting::LoadAll() {
     InitOverlayFont();
     const bool loaded = LoadPresetFile();
     ReadRecords();
+    ApplyDecodedPixelLimit();
     return loaded;
 }
 
@@ -357,4 +361,17 @@ std::shared_ptr<CVLSetting> GetSettings() {
         }
     }
     return instance;
+}
+
+int CVLSetting::GetDecodedPixelLimitMB() const {
+    return std::max(store->ReadInt(kDecodedPixelLimit, 0), 0);
+}
+
+void CVLSetting::SetDecodedPixelLimitMB(int megabytes) {
+    store->WriteInt(kDecodedPixelLimit, std::max(megabytes, 0));
+    ApplyDecodedPixelLimit();
+}
+
+void CVLSetting::ApplyDecodedPixelLimit() {
+    SetDecodedPixelLimit(uint64_t(GetDecodedPixelLimitMB()) << 20);
 }

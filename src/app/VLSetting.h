@@ -83,6 +83,10 @@ public:
     void SetUpdatePath(const std::wstring& path);
     int GetUpdateTimeout() const;
     void SetUpdateTimeout(int milliseconds);
+    // The bound on the decoded pixels of one image, in megabytes ("decoded_pixel_limit_mb"); 0, the
+    // default, is a quarter of physical memory. LoadAll and the setter hand it to the image loader.
+    int GetDecodedPixelLimitMB() const;
+    void SetDecodedPixelLimitMB(int megabytes);
 
     // Default folders of the file dialogs; the user's documents folder until one is stored.
     std::wstring GetOpenFolder();
@@ -102,6 +106,7 @@ public:
     int GetOverviewColumns() const { return overviewColumns; }
 
 private:
+    void ApplyDecodedPixelLimit();
     std::shared_ptr<CVLPath> Paths() const;
     bool ReadBool(const wchar_t* key, bool defaultValue) const;
     void WriteBool(const wchar_t* key, bool value);

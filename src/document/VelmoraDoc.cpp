@@ -120,8 +120,16 @@ bool CVelmoraDoc::OnOpenDocument(const std::wstring& path) {
     if (root->IsImage()) {
         SetCurrentObject(root.get());
     } else if (CDicomContainer* container = GetContainer()) {
-        if (CDCMImageObject* first = container->GetCurrentImage())
-            SetCurrentObject(first);
+        // The first image that can be shown; the first of all when none can (the view says why).
+        CDCMImageObject* first = container->GetCurrentImage();
+        CDCMImageObject* shown = first;
+        if (first && !first->IsValid()) {
+            container->SetCurrent(first);
+            while ((shown = container->MoveNext(false, CDicomContainer::SCOPE_ALL)) && !shown->IsValid())
+                container->SetCurrent(shown);
+        }
+        if (CDCMImageObject* current = shown ? shown : first)
+            SetCurrentObject(current);
     }
     pathName = path;
     sourcePath = path;
@@ -150,7 +158,8 @@ void CVelmoraDoc::SetCurrentObject(CBaseObject* object) {
 }
 
 void CVelmoraDoc::UpdateImageSizeText() {
-    if (!currentObject || !currentObject->IsImage()) {
+    if (!currentObject || !currentObject->IsImage() ||
+        !static_cast<CImageObject*>(currentObject)->IsValid()) {
         imageSizeText.clear();
         return;
     }
@@ -163,7 +172,10 @@ std::wstring CVelmoraDoc::GetPlaneText() const {
     CDCMImageObject* image = GetCurrentDicomImage();
     if (!image)
         return {};
-    return FormatTwo(kPlaneFormat, image->GetCurrentFrame() + 1, image->GetFrameCount());
+    const int frames = image->GetFrameCount();
+    if (frames == 0) // an image that cannot be shown has no planes; the view says why
+        return {};
+    return FormatTwo(kPlaneFormat, image->GetCurrentFrame() + 1, frames);
 }
 
 bool CVelmoraDoc::NextPlane(bool wrap) {

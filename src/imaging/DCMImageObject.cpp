@@ -1,14 +1,18 @@
 #include "imaging/DCMImageObject.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <locale>
+#include <new>
 #include <sstream>
+#include <sys/stat.h>
 
+#include <cctype>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
@@ -31,15 +35,75 @@
 #include "imaging/Jpeg2000Codec.h"
 #include "imaging/ModalityPixels.h"
 #include "model/AttributeText.h"
+#include "model/DicomNestingCheck.h"
 #include "model/DicomSeries.h"
 #include "model/Progress.h"
 #include "util/FileSystem.h"
+#include "util/RegularFile.h"
 #include "util/ReplacementFile.h"
 #include "util/Utf8.h"
 
 namespace {
 
 constexpr unsigned long kLoadFlags = CIF_AcrNemaCompatibility | CIF_MayDetachPixelData;
+
+std::atomic<unsigned long> fileReads{0};
+
+// What the file is now: device, inode, size and change time; empty when it cannot be found.
+std::string FileState(const std::wstring& path) {
+    struct stat info;
+    if (::stat(WideToUtf8(path).c_str(), &info) != 0)
+        return {};
+    return std::to_string(info.st_dev) + ':' + std::to_string(info.st_ino) + ':' +
+           std::to_string(info.st_size) + ':' + std::to_string(info.st_mtim.tv_sec) + '.' +
+           std::to_string(info.st_mtim.tv_nsec) + ':' + std::to_string(info.st_ctim.tv_sec) + '.' +
+           std::to_string(info.st_ctim.tv_nsec);
+}
+
+// Splits a DCMTK name such as "ComprehensiveSRStorage" into words, without "Storage".
+std::wstring WordsOfName(const std::string& name) {
+    std::string base = name;
+    const std::string storage = "Storage";
+    if (base.size() > storage.size() &&
+        base.compare(base.size() - storage.size(), storage.size(), storage) == 0)
+        base.erase(base.size() - storage.size());
+    std::string words;
+    for (size_t i = 0; i < base.size(); ++i) {
+        const bool upper = std::isupper(static_cast<unsigned char>(base[i]));
+        const bool nextLower = i + 1 < base.size() && std::islower(static_cast<unsigned char>(base[i + 1]));
+        const bool previousLower = i > 0 && std::islower(static_cast<unsigned char>(base[i - 1]));
+        if (i > 0 && upper && (previousLower || nextLower))
+            words += ' ';
+        words += base[i];
+    }
+    return Utf8ToWide(words);
+}
+
+// What kind of object a data set without pixels is: "Structured Report", "RT Plan", ...
+std::wstring KindOfObject(DcmFileFormat& file) {
+    DcmDataset& dataset = *file.getDataset();
+    static const struct {
+        const char* modality;
+        const wchar_t* name;
+    } kinds[] = {{"SR", L"Structured Report"},      {"RTPLAN", L"RT Plan"},
+                 {"RTSTRUCT", L"RT Structure Set"}, {"RTRECORD", L"RT Treatment Record"},
+                 {"PR", L"Presentation State"},     {"KO", L"Key Object Selection"},
+                 {"DOC", L"Encapsulated Document"}, {"REG", L"Registration"},
+                 {"SEG", L"Segmentation"}};
+    OFString modality;
+    if (dataset.findAndGetOFString(DCM_Modality, modality).good())
+        for (const auto& kind : kinds)
+            if (modality == kind.modality)
+                return kind.name;
+    OFString sopClass;
+    if (dataset.findAndGetOFString(DCM_SOPClassUID, sopClass).good() ||
+        file.getMetaInfo()->findAndGetOFString(DCM_MediaStorageSOPClassUID, sopClass).good()) {
+        if (const char* name = dcmFindNameOfUID(sopClass.c_str()))
+            return WordsOfName(name);
+        return sopClass.empty() ? L"unknown kind" : Utf8ToWide(sopClass.c_str());
+    }
+    return L"unknown kind";
+}
 
 // The window that shows 8-bit stored values 0..255 as they are.
 constexpr double kFullCenter = 128;
@@ -241,32 +305,73 @@ CDCMImageObject::~CDCMImageObject() {
     dicomImage.reset();
 }
 
+unsigned long CDCMImageObject::GetFileReadCount() {
+    return fileReads.load();
+}
+
 bool CDCMImageObject::ReadFile(const std::wstring& path) {
-    fileFormat = std::make_shared<DcmFileFormat>();
-    OFCondition status =
-        fileFormat->loadFile(WideToUtf8(path).c_str(), EXS_Unknown, EGL_withoutGL, 4096, ERM_autoDetect);
-    if (status.bad()) {
-        fileFormat.reset();
+    ++fileReads;
+    fileFormat.reset();
+    const std::wstring shown = ReplaceEscapedBytes(path);
+    // Only a regular file is read: a FIFO or a device would block or never end.
+    CRegularFile file(WideToUtf8(path));
+    if (!file.IsOpen()) {
+        const int error = file.GetError();
+        Fail(error == ENOENT   ? L"File is missing: " + shown
+             : error == EINVAL ? L"Not a regular file: " + shown
+                               : L"Cannot open " + shown + L": " + Utf8ToWide(std::strerror(error)));
         return false;
     }
+    // DCMTK's parser recurses once per sequence level: a file nested too deep is refused before.
+    if (IsNestedTooDeep(file.GetDescriptor(), file.GetSize())) {
+        Fail(L"Sequences nest deeper than " + std::to_wstring(kMaxSequenceDepth) + L" levels");
+        return false;
+    }
+    auto format = std::make_shared<DcmFileFormat>();
+    // Read by name: values over 4096 bytes stay in the file until asked for, so they must not refer to
+    // the descriptor, which closes here.
+    OFCondition status = format->loadFile(WideToUtf8(path).c_str(), EXS_Unknown, EGL_withoutGL, 4096, ERM_autoDetect);
+    if (status.bad()) {
+        Fail(L"Not a readable DICOM file (" + Utf8ToWide(status.text()) + L")");
+        return false;
+    }
+    fileFormat = format;
     CJpeg2000Codec::AdoptHighThroughputPixelData(*fileFormat);
     compressedSource = IsEncapsulated();
     return true;
+}
+
+void CDCMImageObject::Fail(const std::wstring& reason) {
+    loadFailure = reason.empty() ? L"Cannot load the image" : reason;
+    failedFileState = FileState(filePath);
 }
 
 bool CDCMImageObject::IsEncapsulated() const {
     return fileFormat && DcmXfer(fileFormat->getDataset()->getOriginalXfer()).isEncapsulated();
 }
 
-std::shared_ptr<DicomImage> CDCMImageObject::Render(unsigned long flags) const {
+std::shared_ptr<DicomImage> CDCMImageObject::Render(unsigned long flags, std::wstring* failure) const {
     if (!fileFormat)
         return {};
     InitDicomSupport();
     unsigned long frameLimit = 0;
     DcmDataset* dataset = fileFormat->getDataset();
-    if (!CheckPixelGeometry(*dataset, IsEncapsulated(), frameLimit))
+    const std::wstring refused = CheckPixelGeometry(*dataset, IsEncapsulated(), frameLimit);
+    if (!refused.empty()) {
+        if (failure)
+            *failure =
+                refused == L"No pixel data" ? refused + L" (" + KindOfObject(*fileFormat) + L")" : refused;
         return {};
-    return std::make_shared<DicomImage>(fileFormat.get(), dataset->getOriginalXfer(), flags, 0, frameLimit);
+    }
+    auto image =
+        std::make_shared<DicomImage>(fileFormat.get(), dataset->getOriginalXfer(), flags, 0, frameLimit);
+    if (failure && image->getStatus() != EIS_Normal) {
+        const DcmXfer xfer(dataset->getOriginalXfer());
+        *failure = xfer.isEncapsulated()
+                       ? L"Cannot decode: " + Utf8ToWide(xfer.getXferName())
+                       : L"Cannot render: " + Utf8ToWide(DicomImage::getString(image->getStatus()));
+    }
+    return image;
 }
 
 bool CDCMImageObject::Load(const std::wstring& path) {
@@ -280,11 +385,31 @@ bool CDCMImageObject::Load(const std::wstring& path) {
     turned = false;
     filtered = false;
     filterSteps.clear();
+    try {
+        if (LoadOrExplain(path)) {
+            loadFailure.clear();
+            failedFileState.clear();
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+        Fail(L"Not enough memory to load the image");
+    } catch (const std::exception& error) {
+        Fail(L"Cannot load the image: " + Utf8ToWide(error.what()));
+    }
+    dicomImage.reset();
+    return false;
+}
+
+bool CDCMImageObject::LoadOrExplain(const std::wstring& path) {
     if (!ReadFile(path))
         return false;
-    dicomImage = Render(NeedsStoredValues(*fileFormat->getDataset()) ? CIF_AcrNemaCompatibility : kLoadFlags);
-    if (!IsValid())
+    std::wstring failure;
+    dicomImage = Render(NeedsStoredValues(*fileFormat->getDataset()) ? CIF_AcrNemaCompatibility : kLoadFlags,
+                        &failure);
+    if (!IsValid()) {
+        Fail(failure);
         return false;
+    }
     SetBounds(0, 0, static_cast<float>(dicomImage->getWidth()), static_cast<float>(dicomImage->getHeight()));
     turned = false;
     filePixelSpacing = ReadSpacing(*fileFormat->getDataset(), DCM_PixelSpacing);
@@ -325,8 +450,14 @@ bool CDCMImageObject::LoadDataset() {
     if (filePath.empty())
         return false;
     dicomImage.reset();
-    if (!ReadFile(filePath))
+    try {
+        if (!ReadFile(filePath))
+            return false;
+    } catch (const std::bad_alloc&) {
+        Fail(L"Not enough memory to read the file");
+        fileFormat.reset();
         return false;
+    }
     // A DICOMDIR is an index, not an image; telling it from the one read is as good as opening it
     // again as a directory, and much faster.
     DcmDataset* dataset = fileFormat->getDataset();
@@ -361,7 +492,12 @@ bool CDCMImageObject::IsValid() {
 }
 
 bool CDCMImageObject::EnsureLoaded() {
-    return IsValid() || Load(filePath);
+    if (IsValid())
+        return true;
+    // A failed load is not tried again on every look at the image: only when the file has changed.
+    if (!loadFailure.empty() && FileState(filePath) == failedFileState)
+        return false;
+    return Load(filePath);
 }
 
 void CDCMImageObject::Draw(std::shared_ptr<CGraphics> graphics) {
@@ -572,7 +708,7 @@ std::shared_ptr<CModalityPixels> CDCMImageObject::ReadStoredPixels() {
         return {};
     DcmDataset* dataset = fileFormat->getDataset();
     unsigned long frameLimit = 0;
-    if (!CheckPixelGeometry(*dataset, IsEncapsulated(), frameLimit))
+    if (!CheckPixelGeometry(*dataset, IsEncapsulated(), frameLimit).empty())
         return {};
     auto stored = std::make_shared<DicomImage>(fileFormat.get(), dataset->getOriginalXfer(),
                                                CIF_AcrNemaCompatibility | CIF_IgnoreModalityTransformation |
@@ -785,8 +921,8 @@ void CDCMImageObject::WriteFilterResult(const cv::Mat& result) {
     if (IsValid())
         dicomImage->setWindow(windowCenter, windowWidth);
     SourcePixelKey key = ReadSourcePixelKey();
-    key.columns = static_cast<unsigned>(pixels.cols);
-    key.rows = static_cast<unsigned>(pixels.rows);
+    key.columns = static_cast<unsigned>(result.cols);
+    key.rows = static_cast<unsigned>(result.rows);
     AdoptDisplayedPixels(key);
 }
 
@@ -894,6 +1030,8 @@ bool CDCMImageObject::BuildSavedFile(DcmFileFormat& saved) {
         }
         StoreDisplayPixels(*dataset, *shown);
     }
+    // Both spacings as the picture is shown now (the imager spacing too, and none made up).
+    WriteDisplayedSpacing(*dataset);
 
     // A new, derived object of its own.
     char uid[100];

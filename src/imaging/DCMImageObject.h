@@ -26,9 +26,16 @@ public:
     bool Rotate90(bool left) override;
     // Renders the data set afresh: flips, turns, inversion and resizing are gone; the window stays.
     bool RestoreOrientation() override;
+    // Loads the image unless it is loaded, or a load failed and the file has not changed since.
     bool EnsureLoaded() override;
     // Reads the file and renders it under its own window, the series' window or the min-max window.
+    // Always tries afresh; a failure is remembered with its reason (GetLoadFailure).
     bool Load(const std::wstring& path) override;
+    // Why the last load failed, for the view to show ("No pixel data (Structured Report)",
+    // "Cannot decode: JPEG 2000 Image Compression", "File is missing: PATH"); empty after a good load.
+    const std::wstring& GetLoadFailure() const { return loadFailure; }
+    // How many times any image object has read its file in this process: shows that nothing reloads.
+    static unsigned long GetFileReadCount();
     // Writes a new DICOM object of the image as it is now, through a temporary file: every element
     // of the source in full, a new SOP Instance UID, the series' derived Series Instance UID, Image
     // Type DERIVED\SECONDARY and a Derivation Description. Flips, turns, inversion, window and
@@ -95,11 +102,17 @@ protected:
     void StoreCalibration(const std::optional<PixelSize>& calibration) override;
 
 private:
+    // Reads the data set; on failure sets loadFailure.
     bool ReadFile(const std::wstring& path);
     // The stored pixels' key from the data set and the rendered size.
     SourcePixelKey ReadSourcePixelKey() const;
+    bool LoadOrExplain(const std::wstring& path);
+    void Fail(const std::wstring& reason);
+    // Why a data set that was read cannot be rendered.
+    std::wstring RenderFailure() const;
     bool IsEncapsulated() const;
-    std::shared_ptr<DicomImage> Render(unsigned long flags) const;
+    // The rendered data set; null (with `failure` set when given) when it cannot be rendered.
+    std::shared_ptr<DicomImage> Render(unsigned long flags, std::wstring* failure = nullptr) const;
     // The window the series remembers for its images, if any.
     bool SeriesWindow(double& center, double& width) const;
     void RememberSeriesWindow(double center, double width);
@@ -155,4 +168,7 @@ private:
     } orientation;
     // What the filters did, for the Derivation Description of a saved image.
     std::vector<std::wstring> filterSteps;
+    std::wstring loadFailure;
+    // The file's identity and change time when a load failed: the same file is not read again.
+    std::string failedFileState;
 };

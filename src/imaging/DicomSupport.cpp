@@ -1,6 +1,13 @@
 #include "imaging/DicomSupport.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cwchar>
+#include <iterator>
 #include <mutex>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcelem.h>
@@ -12,6 +19,26 @@
 #include <dcmtk/oflog/oflog.h>
 
 #include "imaging/Jpeg2000Codec.h"
+namespace {
+
+std::atomic<uint64_t> decodedPixelLimit{0};
+
+uint64_t DefaultDecodedPixelLimit() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    uint64_t limit =
+        pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) / 4 : (uint64_t(1) << 30);
+    struct rlimit space;
+    if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
+        limit = std::min<uint64_t>(limit, uint64_t(space.rlim_cur) / 4);
+    return limit;
+}
+
+std::wstring Dimensions(unsigned columns, unsigned rows) {
+    return std::to_wstring(columns) + L"\u00d7" + std::to_wstring(rows);
+}
+
+} // namespace
 
 void InitDicomSupport() {
     static std::once_flag once;
@@ -25,42 +52,88 @@ void InitDicomSupport() {
     });
 }
 
-bool CheckPixelGeometry(DcmItem& dataset, bool encapsulated, unsigned long& frameLimit) {
+uint64_t GetDecodedPixelLimit() {
+    const uint64_t limit = decodedPixelLimit.load();
+    return limit ? limit : DefaultDecodedPixelLimit();
+}
+
+void SetDecodedPixelLimit(uint64_t bytes) {
+    decodedPixelLimit.store(bytes);
+}
+
+std::wstring FormatByteCount(uint64_t bytes) {
+    static const wchar_t* const units[] = {L"KB", L"MB", L"GB", L"TB"};
+    if (bytes < 1024)
+        return std::to_wstring(bytes) + (bytes == 1 ? L" byte" : L" bytes");
+    double value = static_cast<double>(bytes) / 1024;
+    size_t unit = 0;
+    while (value >= 1024 && unit + 1 < std::size(units)) {
+        value /= 1024;
+        ++unit;
+    }
+    // Rounded up, so that a size just over a bound never reads as the bound.
+    wchar_t text[32];
+    const double rounded = value < 10 ? std::ceil(value * 10) / 10 : std::ceil(value);
+    std::swprintf(text, std::size(text), value < 10 ? L"%.1f %ls" : L"%.0f %ls", rounded, units[unit]);
+    std::wstring result = text;
+    const auto point = result.find(L".0 ");
+    if (point != std::wstring::npos)
+        result.erase(point, 2);
+    return result;
+}
+
+std::wstring CheckPixelGeometry(DcmItem& dataset, bool encapsulated, unsigned long& frameLimit) {
     frameLimit = 0;
+    DcmElement* pixelData = nullptr;
+    if (dataset.findAndGetElement(DCM_PixelData, pixelData).bad() || pixelData == nullptr)
+        return L"No pixel data";
     Uint16 rows = 0, columns = 0, samples = 1, bitsAllocated = 0;
     if (dataset.findAndGetUint16(DCM_Rows, rows).bad() ||
         dataset.findAndGetUint16(DCM_Columns, columns).bad() ||
         dataset.findAndGetUint16(DCM_BitsAllocated, bitsAllocated).bad())
-        return false;
+        return L"Rows, Columns or Bits Allocated is missing";
     dataset.findAndGetUint16(DCM_SamplesPerPixel, samples);
-    if (rows == 0 || columns == 0 || bitsAllocated == 0 || bitsAllocated > 32 || samples == 0 || samples > 4)
-        return false;
+    if (rows == 0 || columns == 0)
+        return L"The image declares no pixels (" + Dimensions(columns, rows) + L")";
+    if (bitsAllocated == 0 || bitsAllocated > 32)
+        return L"Bits Allocated " + std::to_wstring(bitsAllocated) + L" is not supported";
+    if (samples == 0 || samples > 4)
+        return L"Samples per Pixel " + std::to_wstring(samples) + L" is not supported";
     Sint32 declaredFrames = 1;
     if (dataset.findAndGetSint32(DCM_NumberOfFrames, declaredFrames).bad() || declaredFrames < 1)
         declaredFrames = 1;
 
     const uint64_t pixelsPerFrame = uint64_t(rows) * columns * samples;
-    const uint64_t bytesPerFrame =
+    const uint64_t storedBytesPerFrame =
         bitsAllocated == 1 ? (pixelsPerFrame + 7) / 8 : pixelsPerFrame * ((bitsAllocated + 7) / 8);
-
-    DcmElement* pixelData = nullptr;
-    if (dataset.findAndGetElement(DCM_PixelData, pixelData).bad() || pixelData == nullptr)
-        return false;
+    // The renderer keeps each sample in 1, 2 or 4 bytes whatever is stored, 1-bit samples included.
+    const uint64_t decodedBytesPerFrame = pixelsPerFrame * (bitsAllocated <= 8    ? 1
+                                                            : bitsAllocated <= 16 ? 2
+                                                                                  : 4);
 
     uint64_t frames = static_cast<uint64_t>(declaredFrames);
     if (!encapsulated) {
         // Native pixels are in the file: render only the frames that are really there.
         const uint64_t length = pixelData->getLength();
-        if (length == 0)
-            return false;
-        const uint64_t present = length / bytesPerFrame;
+        const uint64_t present = length / storedBytesPerFrame;
         if (present == 0)
-            frames = 1; // a short single frame: the renderer decides what it can show
-        else if (present < frames)
+            return L"Pixel data holds " + FormatByteCount(length) + L", " + Dimensions(columns, rows) +
+                   L"\u00d7" + std::to_wstring(unsigned(bitsAllocated) * samples) + L" bits need " +
+                   FormatByteCount(storedBytesPerFrame);
+        if (present < frames)
             frames = present;
         if (frames != static_cast<uint64_t>(declaredFrames))
             frameLimit = static_cast<unsigned long>(frames);
     }
-    // Compressed pixels are decoded in one go: a tiny file must not make us allocate what it claims.
-    return !encapsulated || bytesPerFrame * frames <= kMaxDecodedPixelBytes;
+    const uint64_t limit = GetDecodedPixelLimit();
+    if (decodedBytesPerFrame > limit || frames > limit / decodedBytesPerFrame) {
+        const uint64_t total =
+            frames > ~uint64_t(0) / decodedBytesPerFrame ? ~uint64_t(0) : decodedBytesPerFrame * frames;
+        std::wstring what = L"A " + Dimensions(columns, rows) + L" image";
+        if (frames > 1)
+            what += L" of " + std::to_wstring(frames) + L" frames";
+        return what + L" needs " + FormatByteCount(total) + L" decoded, more than the limit of " +
+               FormatByteCount(limit);
+    }
+    return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class DcmItem;
 
@@ -8,11 +9,17 @@ class DcmItem;
 // of the process, and keeps DCMTK's own log quiet: failures reach the user through our results instead.
 void InitDicomSupport();
 
-// The most decoded pixel bytes a compressed image may declare; larger declarations are refused
-// before anything is allocated for them.
-constexpr uint64_t kMaxDecodedPixelBytes = 1ull << 30;
+// The most bytes the decoded pixels of one image (all the frames rendered) may take; a larger
+// declaration is refused before anything is allocated for it. By default a quarter of physical memory,
+// and never more than a quarter of the address space the process may use (its resource limit).
+uint64_t GetDecodedPixelLimit();
+// Sets the bound in bytes; 0 restores the default.
+void SetDecodedPixelLimit(uint64_t bytes);
 
-// Checks the declared pixel geometry of a dataset against its Pixel Data before rendering.
-// Returns false when the declaration is absurd or no pixel data is present; otherwise sets
-// `frameLimit` to the number of frames to render (0: all declared frames).
-bool CheckPixelGeometry(DcmItem& dataset, bool encapsulated, unsigned long& frameLimit);
+// A byte count for a message: "32 bytes", "512 MB", "8 GB".
+std::wstring FormatByteCount(uint64_t bytes);
+
+// Checks the declared pixel geometry of a data set against its Pixel Data and the decoded-pixel bound
+// before rendering. Returns an empty text when the image may be rendered, with `frameLimit` set to the
+// number of frames to render (0: all declared frames); otherwise the reason it cannot be.
+std::wstring CheckPixelGeometry(DcmItem& dataset, bool encapsulated, unsigned long& frameLimit);

@@ -421,7 +421,7 @@ OFCondition CJpeg2000Codec::decode(const DcmRepresentationParameter*, DcmPixelSe
     if (status.bad())
         return status;
     const uint64_t frameBytes = layout.FrameBytes();
-    if (layout.frames > kMaxDecodedPixelBytes / frameBytes)
+    if (layout.frames > GetDecodedPixelLimit() / frameBytes)
         return EC_TooManyBytesRequested;
     const uint64_t totalBytes = frameBytes * layout.frames;
     std::vector<TFragmentRange> ranges;

@@ -36,6 +36,14 @@ wxBitmapType TypeOfExtension(const std::wstring& path) {
 
 } // namespace
 
+bool IsWritablePictureName(const std::wstring& path) {
+    return TypeOfExtension(path) != wxBITMAP_TYPE_INVALID;
+}
+
+std::wstring GetWritablePictureExtensions() {
+    return L"bmp, gif, jpg, jpeg, png, tif, tiff";
+}
+
 bool WritePictureFile(const wxImage& picture, const std::wstring& path, std::wstring* error) {
     auto fail = [error](const std::wstring& reason) {
         if (error)

@@ -9,3 +9,8 @@ class wxImage;
 // to its end, so a failure leaves an old file as it was. False for an unknown extension or a failed
 // write, with the reason in `error` when given.
 bool WritePictureFile(const wxImage& picture, const std::wstring& path, std::wstring* error = nullptr);
+
+// Whether WritePictureFile knows the format the path's extension names.
+bool IsWritablePictureName(const std::wstring& path);
+// The extensions WritePictureFile knows, for messages: "bmp, gif, jpg, jpeg, png, tif, tiff".
+std::wstring GetWritablePictureExtensions();

@@ -1,8 +1,6 @@
 #include "model/DicomHeaderReader.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <dcmtk/dcmdata/dcdatset.h>
@@ -12,36 +10,15 @@
 #include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
+#include "model/DicomNestingCheck.h"
+#include "util/RegularFile.h"
+
 namespace {
 
 // Most headers end well within this; a longer one is read on from the file.
 constexpr size_t kFirstChunk = 16384;
 // Values longer than this are left in the file until asked for.
 constexpr Uint32 kMaxReadLength = 4096;
-
-class CFileDescriptor {
-public:
-    explicit CFileDescriptor(int fd) : fd(fd) {}
-    ~CFileDescriptor() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-    int Get() const { return fd; }
-    // A name that opens this very file again, whatever happens to its path meanwhile.
-    std::string ReopenPath(const std::string& path) const {
-#ifdef __linux__
-        (void)path;
-        return "/proc/self/fd/" + std::to_string(fd);
-#else
-        return path;
-#endif
-    }
-
-private:
-    int fd;
-};
 
 // Reads up to `size` bytes; fewer only at the end of the file or on an error.
 size_t ReadFully(int fd, char* buffer, size_t size) {
@@ -93,23 +70,20 @@ bool IsDicomDir(DcmFileFormat& file) {
     return dataset && dataset->tagExists(DCM_DirectoryRecordSequence);
 }
 
-} // namespace
-
-CDicomHeader ReadDicomHeader(const std::string& path, const DcmTagKey& stopTag) {
+CDicomHeader ReadHeader(const std::string& path, const DcmTagKey& stopTag) {
     CDicomHeader result;
-    // Non-blocking, so that opening a FIFO cannot wait for a writer; it is then refused as not regular.
-    CFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.Get() < 0)
+    CRegularFile fd(path);
+    if (!fd.IsOpen() || fd.GetSize() == 0)
         return result;
-    struct stat info;
-    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)
+    // DCMTK's parser recurses once per sequence level: a file nested too deep is refused before.
+    if (IsNestedTooDeep(fd.GetDescriptor(), fd.GetSize(), stopTag))
         return result;
 
     thread_local std::string buffer(kFirstChunk, '\0');
-    const size_t got = ReadFully(fd.Get(), &buffer[0], kFirstChunk);
+    const size_t got = ReadFully(fd.GetDescriptor(), &buffer[0], kFirstChunk);
     if (got == 0)
         return result;
-    const bool whole = got < kFirstChunk || static_cast<off_t>(got) >= info.st_size;
+    const bool whole = got < kFirstChunk || got >= fd.GetSize();
 
     auto file = std::make_unique<DcmFileFormat>();
     OFCondition status;
@@ -125,8 +99,8 @@ CDicomHeader ReadDicomHeader(const std::string& path, const DcmTagKey& stopTag) 
     }
     if (status == EC_StreamNotifyClient && !whole) {
         // The header goes on past the first chunk: read it from the file, large values left in place.
-        status = file->loadFileUntilTag(fd.ReopenPath(path).c_str(), EXS_Unknown, EGL_noChange,
-                                        kMaxReadLength, ERM_autoDetect, stopTag);
+        status = file->loadFileUntilTag(fd.GetReopenPath().c_str(), EXS_Unknown, EGL_noChange, kMaxReadLength,
+                                        ERM_autoDetect, stopTag);
     }
     if (status.bad())
         return result;
@@ -134,8 +108,9 @@ CDicomHeader ReadDicomHeader(const std::string& path, const DcmTagKey& stopTag) 
         // A read stopped early cannot tell a bare data set whose attributes all come later from junk:
         // the whole file must show it.
         DcmFileFormat complete;
-        if (complete
-                .loadFile(fd.ReopenPath(path).c_str(), EXS_Unknown, EGL_noChange, kMaxReadLength,
+        if (IsNestedTooDeep(fd.GetDescriptor(), fd.GetSize()) ||
+            complete
+                .loadFile(fd.GetReopenPath().c_str(), EXS_Unknown, EGL_noChange, kMaxReadLength,
                           ERM_autoDetect)
                 .bad() ||
             !ProvesDicom(complete))
@@ -147,4 +122,17 @@ CDicomHeader ReadDicomHeader(const std::string& path, const DcmTagKey& stopTag) 
     result.kind = IsDicomDir(*file) ? DicomFileKind::DicomDir : DicomFileKind::Image;
     result.file = std::move(file);
     return result;
+}
+
+} // namespace
+
+CDicomHeader ReadDicomHeader(const std::string& path, const DcmTagKey& stopTag) {
+    CDicomHeader result;
+    try {
+        return ReadHeader(path, stopTag);
+    } catch (const std::exception&) {
+        // DCMTK throws on some damaged records (std::out_of_range from a directory record's read),
+        // and memory can run out: the file is then simply not one that can be read.
+        return result;
+    }
 }

@@ -1,6 +1,7 @@
 #include "model/NodeLabel.h"
 
 #include "model/DicomContainer.h"
+#include "util/Utf8.h"
 
 std::wstring GetNodeLabel(const CBaseObject* object) {
     if (!object)
@@ -16,7 +17,7 @@ std::wstring GetNodeLabel(const CBaseObject* object) {
         return static_cast<const CDicomSeries*>(object)->GetLabel();
     case KIND_DICOM_IMAGE:
     case KIND_PICTURE_IMAGE:
-        return object->GetName();
+        return ReplaceEscapedBytes(object->GetName()); // a file name that is not UTF-8 shows U+FFFD
     default:
         return {};
     }

@@ -55,7 +55,7 @@ struct CScannedFile {
     DCMImagePtr image;
 };
 
-CScannedFile ScanFile(const std::string& path, const std::wstring& widePath) {
+CScannedFile ReadScannedFile(const std::string& path, const std::wstring& widePath) {
     CScannedFile scanned;
     CDicomHeader header = ReadDicomHeader(path, kHierarchyStopTag);
     if (header.kind != DicomFileKind::Image)
@@ -67,6 +67,15 @@ CScannedFile ScanFile(const std::string& path, const std::wstring& widePath) {
     // The image keeps nothing of the header: it reads its file when first shown.
     scanned.image = std::make_shared<CDCMImageObject>(widePath);
     return scanned;
+}
+
+// One file that cannot be read, whatever the reason (memory included), never stops the scan.
+CScannedFile ScanFile(const std::string& path, const std::wstring& widePath) {
+    try {
+        return ReadScannedFile(path, widePath);
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 void PlaceImage(CDicomContainer& container, const CScannedFile& scanned) {
@@ -175,15 +184,19 @@ std::shared_ptr<CBaseObject> CVLImportFactory::Open(const std::wstring& path) {
         }
     }
     // Only regular files are read: a FIFO or a device would block or never end.
+    std::wstring reason;
     if (IsRegularFile(path)) {
         if (auto container = ReadDicomDir(path))
             return container;
-        if (auto container = OpenDicomFile(path))
+        if (auto container = OpenDicomFile(path, &reason))
             return container;
-        if (auto picture = OpenPictureFile(path))
-            return picture;
+        // A DICOM file that cannot be shown is no picture either: its reason is the one to give.
+        if (reason.empty())
+            if (auto picture = OpenPictureFile(path))
+                return picture;
     }
-    GetMessageService().ShowMessage(L"Could not open file " + path);
+    GetMessageService().ShowMessage(L"Could not open file " + ReplaceEscapedBytes(path) +
+                                    (reason.empty() ? L"" : L": " + reason));
     return {};
 }
 
@@ -197,7 +210,7 @@ std::shared_ptr<CDicomContainer> CVLImportFactory::ScanFolder(const std::wstring
     std::vector<std::wstring> widePaths;
     widePaths.reserve(count);
     for (const auto& path : paths)
-        widePaths.push_back(Utf8ToWide(path));
+        widePaths.push_back(PathToWide(path));
     std::vector<size_t> order(count);
     std::iota(order.begin(), order.end(), size_t(0));
     std::sort(order.begin(), order.end(),
@@ -301,7 +314,7 @@ std::shared_ptr<CDicomContainer> CVLImportFactory::ReadDicomDir(const std::wstri
                     if (imageRecord->findAndGetString(DCM_ReferencedFileID, fileId).good() && fileId &&
                         SplitFileId(fileId, components)) {
                         const std::string imagePath = resolver.Resolve(folder, components);
-                        series->AddImage(std::make_shared<CDCMImageObject>(Utf8ToWide(imagePath)));
+                        series->AddImage(std::make_shared<CDCMImageObject>(PathToWide(imagePath)));
                     }
                     progress.StepIt();
                 }
@@ -317,12 +330,19 @@ std::shared_ptr<CDicomContainer> CVLImportFactory::ReadDicomDir(const std::wstri
     return container;
 }
 
-std::shared_ptr<CDicomContainer> CVLImportFactory::OpenDicomFile(const std::wstring& path) {
+std::shared_ptr<CDicomContainer> CVLImportFactory::OpenDicomFile(const std::wstring& path,
+                                                                 std::wstring* reason) {
     if (!IsRegularFile(path))
         return {};
     auto image = std::make_shared<CDCMImageObject>(L"");
-    if (!image->Load(path))
+    if (!image->Load(path)) {
+        // A file DCMTK reads as DICOM but cannot show has a reason worth telling.
+        if (reason && image->GetDataset())
+            *reason = image->GetLoadFailure();
+        else if (reason && image->GetLoadFailure().rfind(L"Sequences nest", 0) == 0)
+            *reason = image->GetLoadFailure();
         return {};
+    }
     DcmDataset* dataset = image->GetDataset();
     auto container = std::make_shared<CDicomContainer>();
     auto patient = std::make_shared<CDicomPatient>(dataset);

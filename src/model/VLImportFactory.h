@@ -21,8 +21,9 @@ public:
     // The hierarchy of a DICOMDIR's records, its images not loaded; empty when the file is not a usable
     // DICOMDIR or has no patient record at its top level.
     std::shared_ptr<CDicomContainer> ReadDicomDir(const std::wstring& path);
-    // A one-image hierarchy of a DICOM file, loaded; empty when the file cannot be loaded.
-    std::shared_ptr<CDicomContainer> OpenDicomFile(const std::wstring& path);
+    // A one-image hierarchy of a DICOM file, loaded; empty when the file cannot be loaded, with
+    // `reason` (when given) set to why when the file is DICOM but cannot be shown.
+    std::shared_ptr<CDicomContainer> OpenDicomFile(const std::wstring& path, std::wstring* reason = nullptr);
     // The picture file as an image; empty when it cannot be read as a picture.
     std::shared_ptr<CCommonImageObject> OpenPictureFile(const std::wstring& path);
 

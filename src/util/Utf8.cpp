@@ -2,7 +2,16 @@
 
 #include <cstdint>
 
-std::wstring Utf8ToWide(const std::string& text) {
+namespace {
+
+// The first of the 128 characters that stand for the bytes 0x80 to 0xFF that are not UTF-8.
+constexpr uint32_t kEscapedByteBase = 0xDC00;
+
+bool IsEscapedByte(uint32_t cp) {
+    return cp >= kEscapedByteBase + 0x80 && cp <= kEscapedByteBase + 0xFF;
+}
+
+std::wstring Decode(const std::string& text, bool escapeInvalid) {
     std::wstring out;
     out.reserve(text.size());
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
@@ -25,12 +34,12 @@ std::wstring Utf8ToWide(const std::string& text) {
             cp = c & 0x07;
             len = 4;
         } else {
-            out.push_back(0xFFFD);
+            out.push_back(escapeInvalid ? static_cast<wchar_t>(kEscapedByteBase + c) : L'\xFFFD');
             ++i;
             continue;
         }
         if (i + len > n) {
-            out.push_back(0xFFFD);
+            out.push_back(escapeInvalid ? static_cast<wchar_t>(kEscapedByteBase + c) : L'\xFFFD');
             ++i;
             continue;
         }
@@ -45,7 +54,7 @@ std::wstring Utf8ToWide(const std::string& text) {
         // Overlong forms, surrogates and values past U+10FFFF are not characters.
         static const uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
         if (!ok || cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(0xFFFD);
+            out.push_back(escapeInvalid ? static_cast<wchar_t>(kEscapedByteBase + c) : L'\xFFFD');
             ++i;
             continue;
         }
@@ -55,11 +64,33 @@ std::wstring Utf8ToWide(const std::string& text) {
     return out;
 }
 
+} // namespace
+
+std::wstring Utf8ToWide(const std::string& text) {
+    return Decode(text, false);
+}
+
+std::wstring PathToWide(const std::string& bytes) {
+    return Decode(bytes, true);
+}
+
+std::wstring ReplaceEscapedBytes(const std::wstring& text) {
+    std::wstring out = text;
+    for (auto& c : out)
+        if (IsEscapedByte(static_cast<uint32_t>(c)))
+            c = L'\xFFFD';
+    return out;
+}
+
 std::string WideToUtf8(const std::wstring& text) {
     std::string out;
     out.reserve(text.size());
     for (wchar_t wc : text) {
         auto cp = static_cast<uint32_t>(wc);
+        if (IsEscapedByte(cp)) {
+            out.push_back(static_cast<char>(cp - kEscapedByteBase));
+            continue;
+        }
         if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
             cp = 0xFFFD;
         if (cp < 0x80) {

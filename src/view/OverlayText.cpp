@@ -47,7 +47,20 @@ COverlayText::COverlayText(CDCMImageObject& image, float zoom) : present(true) {
 COverlayText COverlayText::Of(CBaseObject* object, float zoom) {
     if (!object || object->GetKind() != KIND_DICOM_IMAGE)
         return COverlayText();
-    return COverlayText(*static_cast<CDCMImageObject*>(object), zoom);
+    auto& image = *static_cast<CDCMImageObject*>(object);
+    if (!image.IsValid())
+        return COverlayText();
+    return COverlayText(image, zoom);
+}
+
+std::wstring COverlayText::CannotShowReason(CBaseObject* object) {
+    if (!object || object->GetKind() != KIND_DICOM_IMAGE)
+        return {};
+    auto& image = *static_cast<CDCMImageObject*>(object);
+    if (image.IsValid())
+        return {};
+    const std::wstring& reason = image.GetLoadFailure();
+    return reason.empty() ? L"Cannot show this image" : reason;
 }
 
 std::wstring COverlayText::FormatNumber(double value) {

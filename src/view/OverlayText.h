@@ -14,8 +14,12 @@ public:
     COverlayText() = default;
     // The blocks of `image` shown at `zoom` window pixels per image pixel.
     COverlayText(CDCMImageObject& image, float zoom);
-    // The blocks of the view's current object; empty unless it is a DICOM image.
+    // The blocks of the view's current object; empty unless it is a DICOM image that is shown.
     static COverlayText Of(CBaseObject* object, float zoom);
+    // Why the view's current object cannot be shown, to be written centred in the view instead of it
+    // ("No pixel data (Structured Report)", "Cannot decode: ...", "File is missing: ..."); empty when
+    // it is shown. Never loads: the document loads the object when it becomes current.
+    static std::wstring CannotShowReason(CBaseObject* object);
 
     // False for the empty overlay of a non-DICOM object.
     bool IsPresent() const { return present; }

@@ -232,7 +232,8 @@ TEST(DicomDir, RecordRulesOfTheIndex) {
     CMessageRecorder messages;
     EXPECT_FALSE(GetImportFactory()->Open(folder.WFile("TOPICS")));
     ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0], L"Could not open file " + folder.WFile("TOPICS"));
+    EXPECT_EQ(messages.messages[0],
+              L"Could not open file " + folder.WFile("TOPICS") + L": No pixel data (Media Storage Directory)");
 
     // In a scanned folder a DICOMDIR is no image.
     CMessageRecorder scanMessages;

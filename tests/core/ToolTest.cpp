@@ -105,8 +105,9 @@ protected:
     }
 
     CTestFolder folder;
-    CVelmoraDoc document;
+    // Declared before the document, so it outlives the document that notifies it.
     CNotificationRecorder recorder;
+    CVelmoraDoc document;
     CFakeView view{&document};
     CTool tool;
 };

@@ -2,6 +2,10 @@
 
 #include <filesystem>
 
+#include <functional>
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
 #include <wx/dcscreen.h>
@@ -11,6 +15,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/slider.h>
+#include <wx/stopwatch.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -292,6 +297,75 @@ TEST_F(ViewerAppTest, OnePathOneTabAndRecentFiles) {
     EXPECT_TRUE(frame->CloseAllDocuments());
     Pump(100);
     EXPECT_EQ(frame->GetMenuBar()->GetMenuCount(), 4u);
+}
+
+// Runs the event loop until `condition` holds or `milliseconds` pass; returns whether it holds.
+bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
+    wxStopWatch watch;
+    while (!condition()) {
+        if (watch.Time() > milliseconds)
+            return false;
+        wxTheApp->Yield(true);
+        wxMilliSleep(5);
+    }
+    return true;
+}
+
+// An object that cannot be shown says why in the view, and the idle passes do not read it again.
+TEST_F(ViewerAppTest, ObjectThatCannotBeShownSaysWhyAndStaysIdle) {
+    // A report that sorts first, so the folder would open on it.
+    CSyntheticImage report;
+    report.patientName = "Aardvark^Ann";
+    report.patientId = "A0";
+    report.modality = "SR";
+    report.sopClassUid = "1.2.840.10008.5.1.4.1.1.88.33";
+    report.rows = report.columns = 4;
+    const std::string reportPath = study.File("aardvark-report.dcm");
+    ASSERT_TRUE(WriteSyntheticImage(report, reportPath));
+    {
+        DcmFileFormat file;
+        ASSERT_TRUE(file.loadFile(reportPath.c_str()).good());
+        delete file.getDataset()->remove(DCM_PixelData);
+        ASSERT_TRUE(file.saveFile(reportPath.c_str(), EXS_LittleEndianExplicit).good());
+    }
+    CMainFrame* frame = Start({StudyPath()});
+    ASSERT_NE(frame, nullptr);
+    CChildFrame* child = frame->GetActiveChild();
+    ASSERT_NE(child, nullptr);
+    CVelmoraDoc* document = child->GetDocument();
+
+    // The folder opens on its first image that can be shown.
+    ASSERT_NE(document->GetCurrentDicomImage(), nullptr);
+    EXPECT_EQ(document->GetCurrentDicomImage()->GetName(), L"alpha1.dcm");
+
+    auto* tree = dynamic_cast<wxTreeCtrl*>(wxWindow::FindWindowByName("DicomBrowserTree", child));
+    ASSERT_NE(tree, nullptr);
+    wxTreeItemId reportNode;
+    std::function<void(const wxTreeItemId&)> find = [&](const wxTreeItemId& node) {
+        if (tree->GetItemText(node) == "aardvark-report.dcm")
+            reportNode = node;
+        wxTreeItemIdValue inner;
+        for (auto item = tree->GetFirstChild(node, inner); item.IsOk();
+             item = tree->GetNextChild(node, inner))
+            find(item);
+    };
+    find(tree->GetRootItem());
+    ASSERT_TRUE(reportNode.IsOk());
+    tree->SelectItem(reportNode);
+    CVelmoraView* view = child->GetView();
+    ASSERT_TRUE(PumpUntil([&] { return !view->GetCannotShowReason().empty(); }));
+    EXPECT_EQ(view->GetCannotShowReason(), L"No pixel data (Structured Report)");
+    EXPECT_EQ(document->GetPlaneText(), L"");
+
+    // Idle passes (status panes, menus) look at the image many times; none reads its file again.
+    const unsigned long reads = CDCMImageObject::GetFileReadCount();
+    for (int pass = 0; pass < 100; ++pass) {
+        wxTheApp->ProcessIdle();
+        wxTheApp->Yield(true);
+    }
+    EXPECT_EQ(CDCMImageObject::GetFileReadCount(), reads);
+    // And the loop settles: no idle pass keeps asking for another.
+    EXPECT_TRUE(PumpUntil([] { return !wxTheApp->ProcessIdle(); }));
 }
 
 } // namespace

@@ -1,0 +1,298 @@
+#include "model/DicomNestingCheck.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <dcmtk/dcmdata/dctag.h>
+
+namespace {
+
+constexpr uint32_t kUndefinedLength = 0xFFFFFFFF;
+constexpr uint64_t kNoEnd = ~uint64_t(0);
+
+// Reads the file through a small window, so that walking element headers costs few system calls.
+class CByteWindow {
+public:
+    CByteWindow(int fd, uint64_t size) : fd(fd), size(size), buffer(65536) {}
+
+    uint64_t GetSize() const { return size; }
+
+    bool Read(uint64_t position, void* out, size_t count) {
+        if (position > size || count > size - position)
+            return false;
+        if (position < start || position + count > start + filled) {
+            if (!Fill(position))
+                return false;
+            if (position + count > start + filled)
+                return false;
+        }
+        std::memcpy(out, buffer.data() + (position - start), count);
+        return true;
+    }
+
+private:
+    bool Fill(uint64_t position) {
+        start = position;
+        filled = 0;
+        while (filled < buffer.size()) {
+            const ssize_t n = ::pread(fd, buffer.data() + filled, buffer.size() - filled,
+                                      static_cast<off_t>(position + filled));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            filled += static_cast<size_t>(n);
+        }
+        return filled > 0;
+    }
+
+    int fd;
+    uint64_t size;
+    std::vector<unsigned char> buffer;
+    uint64_t start = 0;
+    size_t filled = 0;
+};
+
+struct CSyntax {
+    bool explicitVR = true;
+    bool bigEndian = false;
+};
+
+uint16_t Get16(const unsigned char* p, bool bigEndian) {
+    return bigEndian ? uint16_t((p[0] << 8) | p[1]) : uint16_t(p[0] | (p[1] << 8));
+}
+
+uint32_t Get32(const unsigned char* p, bool bigEndian) {
+    return bigEndian
+               ? (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]
+               : uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+bool IsVRLetter(unsigned char c) {
+    return c >= 'A' && c <= 'Z';
+}
+
+// Explicit VRs whose length takes four bytes after two reserved ones.
+bool HasLongLength(const char vr[2]) {
+    static const char* const names[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ",
+                                        "SV", "UC", "UN", "UR", "UT", "UV"};
+    for (const char* name : names)
+        if (vr[0] == name[0] && vr[1] == name[1])
+            return true;
+    return false;
+}
+
+// One open container of the walk: a sequence, an item, or the fragments of encapsulated pixels.
+struct CLevel {
+    enum Kind { SEQUENCE, ITEM, FRAGMENTS } kind;
+    uint64_t end;
+    CSyntax syntax;
+};
+
+class CNestingWalk {
+public:
+    CNestingWalk(CByteWindow& bytes, const DcmTagKey& stopTag, unsigned maxDepth)
+        : bytes(bytes), stopTag(stopTag), maxDepth(maxDepth) {}
+
+    bool IsTooDeep() {
+        uint64_t position = 0;
+        CSyntax syntax;
+        if (!ReadPreambleAndMeta(position, syntax))
+            return false;
+        return WalkDataSet(position, syntax);
+    }
+
+private:
+    // Finds where the data set starts and its transfer syntax; false when it cannot be walked.
+    bool ReadPreambleAndMeta(uint64_t& position, CSyntax& syntax) {
+        unsigned char magic[4];
+        if (bytes.Read(128, magic, 4) && std::memcmp(magic, "DICM", 4) == 0)
+            position = 132;
+        unsigned char head[8];
+        if (!bytes.Read(position, head, 8))
+            return false;
+        if (Get16(head, false) == 0x0002) {
+            std::string transferSyntax;
+            // The meta header: explicit VR little endian, group 0002 only.
+            for (;;) {
+                if (!bytes.Read(position, head, 8) || Get16(head, false) != 0x0002)
+                    break;
+                const uint16_t element = Get16(head + 2, false);
+                const char vr[2] = {char(head[4]), char(head[5])};
+                uint64_t length = 0;
+                uint64_t header = 8;
+                if (HasLongLength(vr)) {
+                    unsigned char longLength[4];
+                    if (!bytes.Read(position + 8, longLength, 4))
+                        return false;
+                    length = Get32(longLength, false);
+                    header = 12;
+                } else {
+                    length = Get16(head + 6, false);
+                }
+                if (length == kUndefinedLength)
+                    return false;
+                if (element == 0x0010 && length < 80) {
+                    char value[80] = {};
+                    if (!bytes.Read(position + header, value, static_cast<size_t>(length)))
+                        return false;
+                    transferSyntax.assign(value, static_cast<size_t>(length));
+                    while (!transferSyntax.empty() &&
+                           (transferSyntax.back() == '\0' || transferSyntax.back() == ' '))
+                        transferSyntax.pop_back();
+                }
+                position += header + length;
+            }
+            if (transferSyntax == "1.2.840.10008.1.2.1.99")
+                return false; // deflated: the bytes are not elements
+            if (transferSyntax == "1.2.840.10008.1.2") {
+                syntax.explicitVR = false;
+                return true;
+            }
+            if (transferSyntax == "1.2.840.10008.1.2.2")
+                syntax.bigEndian = true;
+            if (!transferSyntax.empty())
+                return true;
+        }
+        // No transfer syntax named: guess as DCMTK does, from whether a VR follows the first tag.
+        if (!bytes.Read(position, head, 8))
+            return false;
+        syntax.explicitVR = IsVRLetter(head[4]) && IsVRLetter(head[5]);
+        syntax.bigEndian = Get16(head, false) > 0x00FF && Get16(head, true) <= 0x00FF;
+        return true;
+    }
+
+    unsigned SequenceDepth() const { return sequences; }
+
+    void Push(CLevel::Kind kind, uint64_t end, CSyntax syntax) {
+        levels.push_back({kind, end, syntax});
+        if (kind == CLevel::SEQUENCE)
+            ++sequences;
+    }
+
+    void Pop() {
+        if (levels.back().kind == CLevel::SEQUENCE)
+            --sequences;
+        levels.pop_back();
+    }
+
+    bool WalkDataSet(uint64_t position, const CSyntax dataSetSyntax) {
+        const uint64_t size = bytes.GetSize();
+        unsigned char head[12];
+        for (;;) {
+            while (!levels.empty() && levels.back().end != kNoEnd && position >= levels.back().end)
+                Pop();
+            if (position + 8 > size)
+                return false;
+            const CSyntax syntax = levels.empty() ? dataSetSyntax : levels.back().syntax;
+            if (!bytes.Read(position, head, 8))
+                return false;
+            const uint16_t group = Get16(head, syntax.bigEndian);
+            const uint16_t element = Get16(head + 2, syntax.bigEndian);
+            if (levels.empty() && DcmTagKey(group, element) >= stopTag)
+                return false;
+            if (group == 0xFFFE) {
+                const uint32_t length = Get32(head + 4, syntax.bigEndian);
+                position += 8;
+                if (!Delimiter(element, length, position))
+                    return false;
+                if (SequenceDepth() > maxDepth)
+                    return true;
+                continue;
+            }
+            if (!levels.empty() && levels.back().kind != CLevel::ITEM)
+                return false; // only items belong directly in a sequence
+            uint64_t length = 0;
+            uint64_t header = 8;
+            bool sequence = false;
+            bool fragments = false;
+            CSyntax inner = syntax;
+            if (syntax.explicitVR) {
+                const char vr[2] = {char(head[4]), char(head[5])};
+                if (!IsVRLetter(head[4]) || !IsVRLetter(head[5]))
+                    return false;
+                if (HasLongLength(vr)) {
+                    if (!bytes.Read(position + 8, head + 8, 4))
+                        return false;
+                    length = Get32(head + 8, syntax.bigEndian);
+                    header = 12;
+                } else {
+                    length = Get16(head + 6, syntax.bigEndian);
+                }
+                const bool undefined = length == kUndefinedLength;
+                sequence = (vr[0] == 'S' && vr[1] == 'Q') || (vr[0] == 'U' && vr[1] == 'N' && undefined);
+                fragments = undefined && vr[0] == 'O' && (vr[1] == 'B' || vr[1] == 'W');
+                if (vr[0] == 'U' && vr[1] == 'N' && undefined)
+                    inner = CSyntax{false, false}; // DCMTK reads such a value as implicit little endian
+            } else {
+                length = Get32(head + 4, syntax.bigEndian);
+                const DcmTagKey key(group, element);
+                fragments = length == kUndefinedLength && key == DcmTagKey(0x7FE0, 0x0010);
+                sequence = !fragments && (length == kUndefinedLength || DcmTag(key).getEVR() == EVR_SQ);
+            }
+            position += header;
+            const uint64_t end = length == kUndefinedLength ? kNoEnd : position + length;
+            if (fragments) {
+                Push(CLevel::FRAGMENTS, kNoEnd, syntax);
+            } else if (sequence) {
+                Push(CLevel::SEQUENCE, end, inner);
+                if (SequenceDepth() > maxDepth)
+                    return true;
+            } else {
+                if (length == kUndefinedLength)
+                    return false;
+                position = end;
+            }
+        }
+    }
+
+    // Handles an item or delimiter tag; false when the walk cannot go on.
+    bool Delimiter(uint16_t element, uint32_t length, uint64_t& position) {
+        if (levels.empty())
+            return false;
+        CLevel& top = levels.back();
+        if (element == 0xE000) {
+            if (top.kind == CLevel::FRAGMENTS) {
+                if (length == kUndefinedLength)
+                    return false;
+                position += length;
+                return true;
+            }
+            if (top.kind != CLevel::SEQUENCE)
+                return false;
+            Push(CLevel::ITEM, length == kUndefinedLength ? kNoEnd : position + length, top.syntax);
+            return true;
+        }
+        if (element == 0xE00D) {
+            if (top.kind != CLevel::ITEM)
+                return false;
+            Pop();
+            return true;
+        }
+        if (element == 0xE0DD) {
+            if (top.kind == CLevel::ITEM) // an item that was never closed
+                Pop();
+            if (levels.empty() || levels.back().kind == CLevel::ITEM)
+                return false;
+            Pop();
+            return true;
+        }
+        return false;
+    }
+
+    CByteWindow& bytes;
+    const DcmTagKey stopTag;
+    const unsigned maxDepth;
+    std::vector<CLevel> levels;
+    unsigned sequences = 0;
+};
+
+} // namespace
+
+bool IsNestedTooDeep(int fd, uint64_t fileSize, const DcmTagKey& stopTag, unsigned maxDepth) {
+    CByteWindow bytes(fd, fileSize);
+    return CNestingWalk(bytes, stopTag, maxDepth).IsTooDeep();
+}
