@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include <wx/aui/auibar.h>
 #include <wx/dcclient.h>
@@ -11,6 +12,7 @@
 #include "document/CmdUI.h"
 #include "document/VelmoraDoc.h"
 #include "imaging/CommonImageObject.h"
+#include "imaging/DCMImageObject.h"
 #include "model/DicomContainer.h"
 #include "model/NodeLabel.h"
 #include "resources/ArtProvider.h"
@@ -212,6 +214,29 @@ void CDicomBrowserControlBar::AddPatients(CBaseObject* current) {
         tree->SelectItem(selected);
 }
 
+wxTreeItemId CDicomBrowserControlBar::FirstShowableLeaf(const wxTreeItemId& root) const {
+    const wxTreeItemId first = FirstLeaf(root);
+    std::vector<wxTreeItemId> pending{root};
+    while (!pending.empty()) {
+        const wxTreeItemId node = pending.back();
+        pending.pop_back();
+        if (!tree->ItemHasChildren(node)) {
+            CBaseObject* object = GetItemObject(node);
+            if (!object || object->GetKind() != KIND_DICOM_IMAGE ||
+                static_cast<CDCMImageObject*>(object)->EnsureLoaded())
+                return node;
+            continue;
+        }
+        std::vector<wxTreeItemId> children;
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId child = tree->GetFirstChild(node, cookie); child.IsOk();
+             child = tree->GetNextChild(node, cookie))
+            children.push_back(child);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    return first;
+}
+
 wxTreeItemId CDicomBrowserControlBar::FindObject(const wxTreeItemId& node, const CBaseObject* object) const {
     if (GetItemObject(node) == object)
         return node;
@@ -273,7 +298,8 @@ void CDicomBrowserControlBar::Update(IObserver*, unsigned code, void* param) {
         const wxTreeItemId selected = tree->GetSelection();
         if (selected.IsOk())
             ExpandChain(selected, false);
-        const wxTreeItemId leaf = FirstLeaf(tree->GetRootItem());
+        // The first image that can be shown, in the tree's order; the first leaf when none can.
+        const wxTreeItemId leaf = FirstShowableLeaf(tree->GetRootItem());
         if (leaf.IsOk())
             tree->SelectItem(leaf);
         break;

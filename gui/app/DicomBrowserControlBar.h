@@ -90,6 +90,8 @@ private:
     void DoLayout();
     // The first node without children, following the first child from `node` down.
     wxTreeItemId FirstLeaf(const wxTreeItemId& node) const;
+    // The first leaf whose image can be shown (loading stops there), else the first leaf.
+    wxTreeItemId FirstShowableLeaf(const wxTreeItemId& root) const;
     wxTreeItemId FindObject(const wxTreeItemId& node, const CBaseObject* object) const;
     void AddPatients(CBaseObject* current);
 

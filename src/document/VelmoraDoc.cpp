@@ -100,6 +100,20 @@ CDicomContainer* CVelmoraDoc::GetContainer() const {
     return root && root->GetKind() == KIND_CONTAINER ? static_cast<CDicomContainer*>(root.get()) : nullptr;
 }
 
+namespace {
+
+CDCMImageObject* FirstShowableImage(CDicomContainer& container) {
+    for (const auto& patient : container.GetPatients())
+        for (const auto& study : patient->GetStudies())
+            for (const auto& series : study->GetSeriesCollection())
+                for (const auto& image : series->GetImages())
+                    if (image && image->EnsureLoaded())
+                        return image.get();
+    return nullptr;
+}
+
+} // namespace
+
 bool CVelmoraDoc::OnOpenDocument(const std::wstring& path) {
     auto factory = GetImportFactory();
     if (!factory)
@@ -121,13 +135,9 @@ bool CVelmoraDoc::OnOpenDocument(const std::wstring& path) {
         SetCurrentObject(root.get());
     } else if (CDicomContainer* container = GetContainer()) {
         // The first image that can be shown; the first of all when none can (the view says why).
+        // Loading stops at the first image that renders; a failure is remembered, not retried.
         CDCMImageObject* first = container->GetCurrentImage();
-        CDCMImageObject* shown = first;
-        if (first && !first->IsValid()) {
-            container->SetCurrent(first);
-            while ((shown = container->MoveNext(false, CDicomContainer::SCOPE_ALL)) && !shown->IsValid())
-                container->SetCurrent(shown);
-        }
+        CDCMImageObject* shown = first && first->EnsureLoaded() ? first : FirstShowableImage(*container);
         if (CDCMImageObject* current = shown ? shown : first)
             SetCurrentObject(current);
     }
