@@ -192,6 +192,18 @@ bool ParseImageOperation(const std::vector<std::string>& args, size_t& i,
     return true;
 }
 
+void ParseOperationOrInput(const std::vector<std::string>& args, size_t& i, std::string& input,
+                           std::vector<ImageOperation>& operations) {
+    const std::string& arg = args[i];
+    if (ParseImageOperation(args, i, operations))
+        return;
+    if (!arg.empty() && arg[0] == '-')
+        throw CUsageError("unknown option " + arg);
+    if (!input.empty())
+        throw CUsageError("more than one input file");
+    input = arg;
+}
+
 std::shared_ptr<CImageObject> PrepareImage(const std::string& input,
                                            std::vector<ImageOperation>& operations) {
     if (!ResolvePresets(operations))

@@ -19,6 +19,11 @@ struct ImageOperation {
 bool ParseImageOperation(const std::vector<std::string>& args, size_t& i,
                          std::vector<ImageOperation>& operations);
 
+// Takes args[i] as an operation (advancing i over its values) or as the one input file; throws
+// CUsageError for an unknown option or a second input.
+void ParseOperationOrInput(const std::vector<std::string>& args, size_t& i, std::string& input,
+                           std::vector<ImageOperation>& operations);
+
 // Opens FILE as a DICOM file, or else as a picture, and applies the operations in order (a
 // --preset is looked up in the viewer's preset list); prints the failure and returns null when it
 // cannot.

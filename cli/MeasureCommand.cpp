@@ -60,14 +60,8 @@ MeasureRequest ParseMeasureRequest(const std::vector<std::string>& args) {
                 (shape.values[2] < 0 || shape.values[3] < 0))
                 throw CUsageError(arg + " takes a width and height that are not negative");
             request.shapes.push_back(shape);
-        } else if (ParseImageOperation(args, i, request.operations)) {
-            continue;
-        } else if (!arg.empty() && arg[0] == '-') {
-            throw CUsageError("unknown option " + arg);
-        } else if (request.input.empty()) {
-            request.input = arg;
         } else {
-            throw CUsageError("more than one input file");
+            ParseOperationOrInput(args, i, request.input, request.operations);
         }
     }
     if (request.input.empty())

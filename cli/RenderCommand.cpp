@@ -35,14 +35,8 @@ RenderRequest ParseRequest(const std::vector<std::string>& args) {
             if (frame < 0)
                 throw CUsageError("--frame takes a frame number from 0");
             request.frame = static_cast<int>(frame);
-        } else if (ParseImageOperation(args, i, request.operations)) {
-            continue;
-        } else if (!arg.empty() && arg[0] == '-') {
-            throw CUsageError("unknown option " + arg);
-        } else if (request.input.empty()) {
-            request.input = arg;
         } else {
-            throw CUsageError("more than one input file");
+            ParseOperationOrInput(args, i, request.input, request.operations);
         }
     }
     if (request.input.empty())
