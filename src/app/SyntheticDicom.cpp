@@ -14,6 +14,8 @@
 #include <dcmtk/dcmjpls/djencode.h>
 
 #include "imaging/DicomSupport.h"
+#include "util/FileSystem.h"
+#include "util/Utf8.h"
 
 namespace {
 
@@ -195,7 +197,5 @@ bool WriteNestedSequenceImage(const CSyntheticImage& desc, const std::string& pa
             nested += close;
     }
     bytes.insert(dataSet, nested);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    return ReplaceFileContents(PathToWide(path), bytes) == 0;
 }
