@@ -299,18 +299,6 @@ TEST_F(ViewerAppTest, OnePathOneTabAndRecentFiles) {
     EXPECT_EQ(frame->GetMenuBar()->GetMenuCount(), 4u);
 }
 
-// Runs the event loop until `condition` holds or `milliseconds` pass; returns whether it holds.
-bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
-    wxStopWatch watch;
-    while (!condition()) {
-        if (watch.Time() > milliseconds)
-            return false;
-        wxTheApp->Yield(true);
-        wxMilliSleep(5);
-    }
-    return true;
-}
-
 // An object that cannot be shown says why in the view, and the idle passes do not read it again.
 TEST_F(ViewerAppTest, ObjectThatCannotBeShownSaysWhyAndStaysIdle) {
     // A report that sorts first, so the folder would open on it.
