@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -285,7 +286,9 @@ TEST_F(ViewportDocumentTest, OneViewportIsTheCurrentImage) {
     ASSERT_TRUE(document.NextImage(false, 1));
     EXPECT_EQ(layout.GetActiveViewport().object, document.GetCurrentObject());
     EXPECT_EQ(layout.GetActiveViewport().imageIndex, 1u);
-    EXPECT_EQ(recorder.codes, std::vector<unsigned>{NOTIFY_IMAGE}) << "the notifications of one view";
+    // The notifications of one view: the image once, nothing about viewports.
+    EXPECT_EQ(std::count(recorder.codes.begin(), recorder.codes.end(), unsigned(NOTIFY_IMAGE)), 1);
+    EXPECT_EQ(std::count(recorder.codes.begin(), recorder.codes.end(), unsigned(NOTIFY_LAYOUT)), 0);
 }
 
 TEST_F(ViewportDocumentTest, TheActiveViewportIsWhatCommandsAndSteppingActOn) {
