@@ -101,7 +101,8 @@ protected:
         environment.Set("XDG_CACHE_HOME", home.File("cache"));
     }
     void TearDown() override {
-        if (dialog)
+        // A dialog of the main frame goes with the frame.
+        if (dialog && !dialog->GetParent())
             dialog->Destroy();
         if (CMainFrame* frame = wxGetApp().GetMainFrame()) {
             frame->CloseAllDocuments();
