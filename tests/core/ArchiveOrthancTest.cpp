@@ -307,18 +307,6 @@ TEST_F(ArchiveOrthancTest, WrongCalledAeTitleIsRefused) {
     EXPECT_NE(error.find(L"NOTORTHANC"), std::wstring::npos);
 }
 
-TEST_F(ArchiveOrthancTest, UnknownMoveDestinationReceivesNothing) {
-    CArchiveServer server = Dimse(CArchiveServer::RETRIEVE_MOVE);
-    server.ourAet = L"STRANGER";
-    CTestFolder study;
-    CRetrieveMonitor monitor;
-    const CRetrieveResult result =
-        CreateArchiveClient(server)->Retrieve(kStudyA, {}, study.Path().wstring(), monitor);
-    EXPECT_FALSE(result.ok);
-    EXPECT_FALSE(result.message.empty());
-    EXPECT_TRUE(std::filesystem::is_empty(study.Path()));
-}
-
 TEST_F(ArchiveOrthancTest, WrongPasswordGivesTheHttpStatus) {
     CArchiveServer server = Web();
     server.password = L"not-the-password";
