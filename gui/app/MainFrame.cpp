@@ -25,6 +25,7 @@
 #include "app/VLStatusBar.h"
 #include "app/VelmoraApp.h"
 #include "app/WindowLevelPresets.h"
+#include "archive/QueryRetrieveDlg.h"
 #include "document/CommandIds.h"
 #include "document/VelmoraDoc.h"
 #include "resources/ArtProvider.h"
@@ -165,6 +166,16 @@ wxAuiToolBar* CMainFrame::GetToolbar(const std::wstring& name) const {
     return nullptr;
 }
 
+CQueryRetrieveDlg* CMainFrame::ShowQueryRetrieve() {
+    if (!queryRetrieve)
+        queryRetrieve = new CQueryRetrieveDlg(this, this);
+    else
+        queryRetrieve->ReloadServers();
+    queryRetrieve->Show();
+    queryRetrieve->Raise();
+    return queryRetrieve;
+}
+
 void CMainFrame::BuildFrameCommands() {
     frameCommands.AddRange(
         ID_LOOK_FIRST, ID_LOOK_LAST, [this](unsigned id) { SetApplicationLook(static_cast<int>(id)); },
@@ -206,6 +217,7 @@ void CMainFrame::BuildFrameCommands() {
             manager.GetPane(toolbars[i].second).Show(chosen.Index(static_cast<int>(i)) != wxNOT_FOUND);
         manager.Update();
     });
+    frameCommands.Add(ID_QUERY_RETRIEVE, [this](unsigned) { ShowQueryRetrieve(); });
     frameCommands.Add(
         ID_FILE_CLOSE, [this](unsigned) { CloseDocument(GetActiveChild()); },
         [this](CCmdUI& update) { update.Enable(GetActiveChild() != nullptr); });

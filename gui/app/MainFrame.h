@@ -11,6 +11,7 @@
 #include "document/CommandTable.h"
 
 class CChildFrame;
+class CQueryRetrieveDlg;
 class CVLStatusBar;
 class wxAuiNotebook;
 class wxAuiNotebookEvent;
@@ -61,6 +62,8 @@ public:
 
     // The docking layout kept in the configuration.
     void SaveLayout();
+    // Shows the Query/Retrieve dialog (made on first use; it keeps its state while hidden).
+    CQueryRetrieveDlg* ShowQueryRetrieve();
 
 private:
     void CreateToolbars();
@@ -85,6 +88,7 @@ private:
     wxComboBox* presetCombo = nullptr;
     std::vector<std::pair<std::wstring, wxAuiToolBar*>> toolbars;
     CCommandTable frameCommands;
+    CQueryRetrieveDlg* queryRetrieve = nullptr;
     int look;
     bool menuHasDocument = false;
     bool menuDirty = true;

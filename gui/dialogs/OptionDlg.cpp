@@ -4,6 +4,7 @@
 #include <wx/sizer.h>
 #include <wx/treebook.h>
 
+#include "archive/ArchivesPage.h"
 #include "dialogs/AnimationPage.h"
 #include "dialogs/GeneralOptionPage.h"
 #include "dialogs/MeasurePage.h"
@@ -17,9 +18,9 @@ COptionDlg::COptionDlg(wxWindow* parent, int page, CVelmoraDoc* document)
     SetName("option_dialog");
     book = new wxTreebook(this, wxID_ANY);
     book->SetName("option_tree");
-    pages = {new CGeneralOptionPage(book),     new COpenSavePage(book),
-             new CWindowLevelPage(book),       new CAnimationPage(book),
-             new CMeasurePage(book, document), new COverlayPage(book, document)};
+    pages = {new CGeneralOptionPage(book), new COpenSavePage(book),          new CWindowLevelPage(book),
+             new CAnimationPage(book),     new CMeasurePage(book, document), new COverlayPage(book, document),
+             new CArchivesPage(book)};
     for (COptionPage* optionPage : pages)
         book->AddPage(optionPage, optionPage->GetCaption());
 

@@ -8,8 +8,8 @@ class CVelmoraDoc;
 class COptionPage;
 class wxTreebook;
 
-// The options dialog titled "Option": a tree of six pages (General, Open&Save, Window level
-// presets, Animation Option, Measure&Annotate, Overlay) with OK and Cancel. Each page reads the
+// The options dialog titled "Option": a tree of seven pages (General, Open&Save, Window level
+// presets, Animation Option, Measure&Annotate, Overlay, Archives) with OK and Cancel. Each page reads the
 // settings when it is first shown; OK writes every page that was shown, Cancel writes nothing.
 class COptionDlg : public wxDialog {
 public:
@@ -21,7 +21,8 @@ public:
         PAGE_ANIMATION = 3,
         PAGE_MEASURE = 4,
         PAGE_OVERLAY = 5,
-        PAGE_COUNT = 6,
+        PAGE_ARCHIVES = 6,
+        PAGE_COUNT = 7,
     };
 
     // Opens on `page` (the first page when out of range); `document` (may be null) is told to

@@ -65,6 +65,7 @@ std::vector<CCommandInfo> BuildCatalogue() {
         Command(ID_OPEN_DICOMDIR, L"Open DICOMDI&R...").Icon("open-dicomdir"),
         Command(ID_OPEN_ZIP, L"Open ZIP file..."),
         Command(ID_SCAN_FOLDER, L"Scan for &DICOM files...").Icon("scan-folder"),
+        Command(ID_QUERY_RETRIEVE, L"&Query/Retrieve..."),
         Command(ID_FILE_CLOSE, L"&Close"),
         Command(ID_FILE_SAVE, L"&Save\tCtrl+S").Keys({Ctrl('S')}).Icon("save"),
         Command(ID_SAVE_DICOMDIR, L"Save DICOM directory"),

@@ -49,7 +49,8 @@ CMenuEntry HelpMenu() {
 }
 
 std::vector<CMenuEntry> OpenEntries() {
-    return {Item(ID_FILE_OPEN), Item(ID_OPEN_DICOMDIR), Item(ID_OPEN_ZIP), Item(ID_SCAN_FOLDER)};
+    return {Item(ID_FILE_OPEN), Item(ID_OPEN_DICOMDIR), Item(ID_OPEN_ZIP), Item(ID_SCAN_FOLDER),
+            Item(ID_QUERY_RETRIEVE)};
 }
 
 CMenuEntry FlipRotateMenu(const wchar_t* title) {

@@ -1,16 +1,13 @@
 #include "archive/ArchiveCache.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <unistd.h>
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 
 #include "archive/ArchiveServer.h"
+#include "util/FileSystem.h"
+#include "util/ReplacementFile.h"
 #include "util/UserFolders.h"
 #include "util/Utf8.h"
 
@@ -41,86 +38,48 @@ bool IsStudyCached(const std::wstring& studyFolder) {
     return false;
 }
 
+namespace {
+
+const char* const kCompleteMarker = ".complete";
+
+} // namespace
+
+bool IsStudyComplete(const std::wstring& studyFolder) {
+    std::error_code error;
+    return !studyFolder.empty() &&
+           std::filesystem::is_regular_file(WideToUtf8(InstanceFilePath(studyFolder, kCompleteMarker)),
+                                            error) &&
+           IsStudyCached(studyFolder);
+}
+
+bool MarkStudyComplete(const std::wstring& studyFolder) {
+    return ReplaceFileContents(InstanceFilePath(studyFolder, kCompleteMarker), std::string()) == 0;
+}
+
 std::string InstanceFileName(const std::string& sopInstanceUid, int fallbackNumber) {
     if (IsValidUid(sopInstanceUid))
         return sopInstanceUid + ".dcm";
     return "instance-" + std::to_string(fallbackNumber) + ".dcm";
 }
 
-CIncomingFile::~CIncomingFile() {
-    Discard();
+std::wstring InstanceFilePath(const std::wstring& folder, const std::string& name) {
+    std::wstring path = folder;
+    if (!path.empty() && path.back() != L'/')
+        path += L'/';
+    return path + Utf8ToWide(name);
 }
 
-bool CIncomingFile::Open(const std::wstring& target) {
-    Discard();
-    folder = WideToUtf8(target);
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    std::string pattern = folder + ".incoming-XXXXXX";
-    fd = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    tempPath = pattern;
-    size = 0;
-    return true;
-}
-
-bool CIncomingFile::Write(const char* data, size_t length) {
-    if (fd < 0)
-        return false;
-    while (length > 0) {
-        const ssize_t written = ::write(fd, data, length);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        length -= static_cast<size_t>(written);
-        size += static_cast<size_t>(written);
-    }
-    return true;
-}
-
-bool CIncomingFile::Close() {
-    if (fd < 0)
-        return !tempPath.empty();
-    const int result = ::close(fd);
-    fd = -1;
-    return result == 0;
-}
-
-bool CIncomingFile::Commit(const std::string& name, std::wstring& path) {
-    if (fd >= 0 && !Close())
-        return false;
-    if (tempPath.empty())
-        return false;
-    const std::string finalPath = folder + name;
-    if (std::rename(tempPath.c_str(), finalPath.c_str()) != 0)
-        return false;
-    tempPath.clear();
-    path = Utf8ToWide(finalPath);
-    return true;
-}
-
-void CIncomingFile::Discard() {
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
-    }
-    if (!tempPath.empty()) {
-        ::unlink(tempPath.c_str());
-        tempPath.clear();
-    }
+std::wstring IncomingInstancePath(const std::wstring& folder) {
+    return InstanceFilePath(folder, "incoming.dcm");
 }
 
 bool StoreDataset(DcmDataset& dataset, const std::wstring& folder, int fallbackNumber, std::wstring& path,
                   std::wstring& error) {
     OFString uid;
     dataset.findAndGetOFString(DCM_SOPInstanceUID, uid);
-    CIncomingFile file;
-    if (!file.Open(folder) || !file.Close()) {
-        error = L"cannot create a file in " + folder;
+    CReplacementFile file(IncomingInstancePath(folder));
+    if (!file.IsOpen()) {
+        error = L"cannot create a file in " + folder + L": " + DescribeWriteError(file.GetError());
         return false;
     }
     const E_TransferSyntax xfer =
@@ -133,8 +92,9 @@ bool StoreDataset(DcmDataset& dataset, const std::wstring& folder, int fallbackN
         error = L"cannot write an instance: " + Utf8ToWide(status.text());
         return false;
     }
-    if (!file.Commit(InstanceFileName(uid.c_str(), fallbackNumber), path)) {
-        error = L"cannot put an instance in place in " + folder;
+    path = InstanceFilePath(folder, InstanceFileName(uid.c_str(), fallbackNumber));
+    if (const int failure = file.Commit(path)) {
+        error = L"cannot put an instance in place in " + folder + L": " + DescribeWriteError(failure);
         return false;
     }
     return true;

@@ -15,38 +15,21 @@ std::wstring GetArchiveCacheFolder();
 std::wstring GetStudyCacheFolder(const std::wstring& cacheFolder, const std::string& studyInstanceUid);
 // Whether the study's folder already holds at least one instance.
 bool IsStudyCached(const std::wstring& studyFolder);
+// Whether a retrieve of the whole study into the folder ended without a fault: only then does the
+// cache stand for the study, and a partly retrieved study is asked for again.
+bool IsStudyComplete(const std::wstring& studyFolder);
+// Records that the whole study arrived in the folder.
+bool MarkStudyComplete(const std::wstring& studyFolder);
 // The name an instance gets in its study folder: the UID followed by ".dcm", or "instance-N.dcm"
 // when `sopInstanceUid` is not a valid UID.
 std::string InstanceFileName(const std::string& sopInstanceUid, int fallbackNumber);
 
-// A file being received: created with a hidden temporary name in the target folder, then either
-// renamed into place by Commit or removed (by Discard or by the destructor).
-class CIncomingFile {
-public:
-    CIncomingFile() = default;
-    ~CIncomingFile();
-    CIncomingFile(const CIncomingFile&) = delete;
-    CIncomingFile& operator=(const CIncomingFile&) = delete;
-
-    // Creates the temporary file in `folder` (which must exist). False when it cannot be made.
-    bool Open(const std::wstring& folder);
-    bool IsOpen() const { return fd >= 0; }
-    const std::string& GetTemporaryPath() const { return tempPath; }
-    size_t GetSize() const { return size; }
-
-    bool Write(const char* data, size_t length);
-    // Closes the file; then it can be committed or discarded.
-    bool Close();
-    // Renames the closed file to `name` in its folder (replacing an older copy); the full path.
-    bool Commit(const std::string& name, std::wstring& path);
-    void Discard();
-
-private:
-    int fd = -1;
-    std::string folder;
-    std::string tempPath;
-    size_t size = 0;
-};
+// `name` in `folder`.
+std::wstring InstanceFilePath(const std::wstring& folder, const std::string& name);
+// The provisional target a CReplacementFile is made with for an instance being received: the bytes
+// go to a hidden temporary file beside it, and Commit gives them the instance's own name
+// (InstanceFileName) once they arrived whole.
+std::wstring IncomingInstancePath(const std::wstring& folder);
 
 // Writes a received dataset (in `xfer`, the syntax it arrived in) as a DICOM file named after its
 // SOP Instance UID in `folder`, through a temporary file. The full path in `path`.

@@ -1,5 +1,9 @@
 #include "archive/ArchiveServerList.h"
 
+#include <map>
+#include <mutex>
+#include <utility>
+
 #include "app/SettingsStore.h"
 
 namespace {
@@ -10,6 +14,20 @@ std::wstring Key(size_t index, const wchar_t* field) {
 
 const wchar_t* const kFields[] = {L"name", L"protocol", L"called_aet", L"host",   L"port",   L"url",
                                   L"user", L"our_aet",  L"move_port",  L"method", L"timeout"};
+
+std::wstring SecretKey(const CArchiveServer& server) {
+    return server.name + L'\n' + server.Describe() + L'\n' + server.user;
+}
+
+struct CSessionSecrets {
+    std::mutex mutex;
+    std::map<std::wstring, std::pair<std::wstring, std::wstring>> byServer;
+};
+
+CSessionSecrets& SessionSecrets() {
+    static CSessionSecrets secrets;
+    return secrets;
+}
 
 } // namespace
 
@@ -61,4 +79,25 @@ bool CArchiveServerList::Save(ISettingsStore& store) const {
             store.DeleteKey(Key(static_cast<size_t>(i), field));
     ok &= store.WriteInt(L"pacs_count", count);
     return ok;
+}
+
+void RememberSessionSecrets(const std::vector<CArchiveServer>& servers) {
+    CSessionSecrets& secrets = SessionSecrets();
+    std::lock_guard<std::mutex> lock(secrets.mutex);
+    secrets.byServer.clear();
+    for (const CArchiveServer& server : servers)
+        if (!server.password.empty() || !server.token.empty())
+            secrets.byServer[SecretKey(server)] = {server.password, server.token};
+}
+
+void ApplySessionSecrets(std::vector<CArchiveServer>& servers) {
+    CSessionSecrets& secrets = SessionSecrets();
+    std::lock_guard<std::mutex> lock(secrets.mutex);
+    for (CArchiveServer& server : servers) {
+        const auto found = secrets.byServer.find(SecretKey(server));
+        if (found != secrets.byServer.end()) {
+            server.password = found->second.first;
+            server.token = found->second.second;
+        }
+    }
 }

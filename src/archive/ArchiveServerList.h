@@ -25,3 +25,9 @@ public:
 private:
     std::vector<CArchiveServer> servers;
 };
+
+// The passwords and tokens typed in this session, held in this process's memory only. A server is
+// known again by its name, address and user; a changed address or user forgets its secret.
+void RememberSessionSecrets(const std::vector<CArchiveServer>& servers);
+// Fills in the secrets remembered for `servers` (which come from the store, without any).
+void ApplySessionSecrets(std::vector<CArchiveServer>& servers);

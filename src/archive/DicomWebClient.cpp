@@ -1,6 +1,9 @@
 #include "archive/DicomWebClient.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <mutex>
 
 #include <curl/curl.h>
@@ -9,6 +12,7 @@
 #include "archive/ArchiveCache.h"
 #include "archive/MultipartReader.h"
 #include "imaging/DicomSupport.h"
+#include "util/ReplacementFile.h"
 #include "util/Utf8.h"
 
 namespace {
@@ -287,8 +291,10 @@ public:
         skipping = !contentType.empty() && contentType.compare(0, 17, "application/dicom") != 0;
         if (skipping)
             return true;
-        if (!file.Open(folder)) {
-            error = L"cannot create a file in " + folder;
+        file = std::make_unique<CReplacementFile>(IncomingInstancePath(folder));
+        size = 0;
+        if (!file->IsOpen()) {
+            error = L"cannot create a file in " + folder + L": " + DescribeWriteError(file->GetError());
             return false;
         }
         return true;
@@ -296,38 +302,45 @@ public:
     bool PartData(const char* data, size_t length) override {
         if (skipping)
             return true;
-        if (file.GetSize() + length > CDicomWebClient::kMaxInstanceBytes) {
+        if (size + length > CDicomWebClient::kMaxInstanceBytes) {
             error = L"an instance is larger than the limit";
             return false;
         }
-        if (!file.Write(data, length)) {
-            error = L"cannot write in " + folder;
+        if (std::fwrite(data, 1, length, file->GetFile()) != length) {
+            file->Fail(errno);
+            error = L"cannot write in " + folder + L": " + DescribeWriteError(file->GetError());
             return false;
         }
+        size += length;
         return true;
     }
     bool EndPart() override {
         if (skipping)
             return !monitor.IsCancelled();
-        if (!file.Close()) {
-            error = L"cannot write in " + folder;
+        // The name comes from the contents, read back by path: they must be out of the buffer.
+        if (std::fflush(file->GetFile()) != 0) {
+            error = L"cannot write in " + folder + L": " + DescribeWriteError(errno);
             return false;
         }
-        const std::string uid = ReadSopInstanceUid(file.GetTemporaryPath());
+        const std::string uid = ReadSopInstanceUid(file->GetTemporaryPath());
         if (uid.empty()) {
             ++rejected;
-            file.Discard();
+            file.reset();
         } else {
-            std::wstring path;
-            if (!file.Commit(InstanceFileName(uid, monitor.GetReceived() + 1), path)) {
-                error = L"cannot put an instance in place in " + folder;
+            const std::wstring path =
+                InstanceFilePath(folder, InstanceFileName(uid, monitor.GetReceived() + 1));
+            const int failure = file->Commit(path);
+            file.reset();
+            if (failure) {
+                error = L"cannot put an instance in place in " + folder + L": " + DescribeWriteError(failure);
                 return false;
             }
             monitor.InstanceStored(path);
         }
         return !monitor.IsCancelled();
     }
-    void AbortPart() override { file.Discard(); }
+    // The temporary file goes with the replacement file.
+    void AbortPart() override { file.reset(); }
 
     std::wstring error;
     int rejected = 0;
@@ -335,15 +348,14 @@ public:
 private:
     std::wstring folder;
     CRetrieveMonitor& monitor;
-    CIncomingFile file;
+    std::unique_ptr<CReplacementFile> file;
+    size_t size = 0;
     bool skipping = false;
 };
 
 } // namespace
 
-CDicomWebClient::CDicomWebClient(const CArchiveServer& description) : server(description) {
-    InitDicomSupport();
-}
+CDicomWebClient::CDicomWebClient(const CArchiveServer& description) : CArchiveClientBase(description) {}
 
 bool CDicomWebClient::GetJson(const std::string& path, std::string& body, std::wstring& error) {
     const std::string base = WideToUtf8(server.baseUrl);
@@ -432,10 +444,8 @@ bool CDicomWebClient::FindStudies(const CStudyQuery& query, std::vector<CStudyMa
 bool CDicomWebClient::FindSeries(const std::string& studyInstanceUid, std::vector<CSeriesMatch>& matches,
                                  std::wstring& error) {
     matches.clear();
-    if (!IsValidUid(studyInstanceUid)) {
-        error = L"not a study UID: " + Utf8ToWide(studyInstanceUid);
+    if (!CheckStudyUid(studyInstanceUid, error))
         return false;
-    }
     std::string body;
     std::vector<nlohmann::json> objects;
     if (!GetJson("/studies/" + studyInstanceUid +
@@ -510,17 +520,10 @@ bool CDicomWebClient::RetrieveOne(const std::string& path, const std::wstring& f
     return ok;
 }
 
-CRetrieveResult CDicomWebClient::Retrieve(const std::string& studyInstanceUid,
-                                          const std::vector<std::string>& seriesInstanceUids,
-                                          const std::wstring& folder, CRetrieveMonitor& monitor) {
+CRetrieveResult CDicomWebClient::RetrieveChecked(const std::string& studyInstanceUid,
+                                                 const std::vector<std::string>& seriesInstanceUids,
+                                                 const std::wstring& folder, CRetrieveMonitor& monitor) {
     CRetrieveResult result;
-    bool valid = IsValidUid(studyInstanceUid);
-    for (const auto& uid : seriesInstanceUids)
-        valid = valid && IsValidUid(uid);
-    if (!valid) {
-        result.message = L"not a valid study or series UID";
-        return result;
-    }
     std::vector<std::string> paths;
     if (seriesInstanceUids.empty())
         paths.push_back("/studies/" + studyInstanceUid);
@@ -532,12 +535,6 @@ CRetrieveResult CDicomWebClient::Retrieve(const std::string& studyInstanceUid,
             result.ok = false;
             break;
         }
-    }
-    result.received = monitor.GetReceived();
-    result.cancelled = monitor.IsCancelled();
-    if (result.cancelled) {
-        result.ok = false;
-        result.message = L"cancelled";
     }
     return result;
 }

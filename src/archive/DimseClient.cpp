@@ -114,9 +114,7 @@ std::wstring DescribeStatus(Uint16 status) {
 
 } // namespace
 
-CDimseClient::CDimseClient(const CArchiveServer& description) : server(description) {
-    InitDicomSupport();
-}
+CDimseClient::CDimseClient(const CArchiveServer& description) : CArchiveClientBase(description) {}
 
 namespace {
 
@@ -280,10 +278,8 @@ bool CDimseClient::FindStudies(const CStudyQuery& query, std::vector<CStudyMatch
 bool CDimseClient::FindSeries(const std::string& studyInstanceUid, std::vector<CSeriesMatch>& matches,
                               std::wstring& error) {
     matches.clear();
-    if (!IsValidUid(studyInstanceUid)) {
-        error = L"not a study UID: " + Utf8ToWide(studyInstanceUid);
+    if (!CheckStudyUid(studyInstanceUid, error))
         return false;
-    }
     DcmDataset request;
     request.putAndInsertString(DCM_QueryRetrieveLevel, "SERIES");
     request.putAndInsertString(DCM_StudyInstanceUID, studyInstanceUid.c_str());
@@ -356,28 +352,13 @@ bool CheckFinalStatus(OFList<RetrieveResponse*>& responses, const CArchiveServer
 
 } // namespace
 
-CRetrieveResult CDimseClient::Retrieve(const std::string& studyInstanceUid,
-                                       const std::vector<std::string>& seriesInstanceUids,
-                                       const std::wstring& folder, CRetrieveMonitor& monitor) {
-    CRetrieveResult result;
-    bool valid = IsValidUid(studyInstanceUid);
-    for (const auto& uid : seriesInstanceUids)
-        valid = valid && IsValidUid(uid);
-    if (!valid) {
-        result.message = L"not a valid study or series UID";
-        return result;
-    }
+CRetrieveResult CDimseClient::RetrieveChecked(const std::string& studyInstanceUid,
+                                              const std::vector<std::string>& seriesInstanceUids,
+                                              const std::wstring& folder, CRetrieveMonitor& monitor) {
     const std::vector<std::string> studies{studyInstanceUid};
-    result = server.retrieveMethod == CArchiveServer::RETRIEVE_MOVE
-                 ? RetrieveWithMove(studies, seriesInstanceUids, folder, monitor)
-                 : RetrieveWithGet(studies, seriesInstanceUids, folder, monitor);
-    result.received = monitor.GetReceived();
-    result.cancelled = monitor.IsCancelled();
-    if (result.cancelled) {
-        result.ok = false;
-        result.message = L"cancelled";
-    }
-    return result;
+    return server.retrieveMethod == CArchiveServer::RETRIEVE_MOVE
+               ? RetrieveWithMove(studies, seriesInstanceUids, folder, monitor)
+               : RetrieveWithGet(studies, seriesInstanceUids, folder, monitor);
 }
 
 CRetrieveResult CDimseClient::RetrieveWithGet(const std::vector<std::string>& studies,

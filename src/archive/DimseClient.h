@@ -1,10 +1,10 @@
 #pragma once
 
-#include "archive/ArchiveClient.h"
+#include "archive/ArchiveClientBase.h"
 
 // Query and retrieve over DIMSE with DCMTK's DcmSCU: C-ECHO, C-FIND in the Study Root model, and
 // C-GET or C-MOVE (to CMoveStorageScp on the configured port). One association per call.
-class CDimseClient : public IArchiveClient {
+class CDimseClient : public CArchiveClientBase {
 public:
     explicit CDimseClient(const CArchiveServer& server);
 
@@ -13,9 +13,11 @@ public:
                      std::wstring& error) override;
     bool FindSeries(const std::string& studyInstanceUid, std::vector<CSeriesMatch>& matches,
                     std::wstring& error) override;
-    CRetrieveResult Retrieve(const std::string& studyInstanceUid,
-                             const std::vector<std::string>& seriesInstanceUids, const std::wstring& folder,
-                             CRetrieveMonitor& monitor) override;
+
+protected:
+    CRetrieveResult RetrieveChecked(const std::string& studyInstanceUid,
+                                    const std::vector<std::string>& seriesInstanceUids,
+                                    const std::wstring& folder, CRetrieveMonitor& monitor) override;
 
 private:
     CRetrieveResult RetrieveWithGet(const std::vector<std::string>& studies,
@@ -24,6 +26,4 @@ private:
     CRetrieveResult RetrieveWithMove(const std::vector<std::string>& studies,
                                      const std::vector<std::string>& series, const std::wstring& folder,
                                      CRetrieveMonitor& monitor);
-
-    CArchiveServer server;
 };

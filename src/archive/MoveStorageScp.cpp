@@ -7,6 +7,7 @@
 
 #include "archive/ArchiveCache.h"
 #include "archive/RetrieveMonitor.h"
+#include "util/ReplacementFile.h"
 #include "util/Utf8.h"
 
 namespace {
@@ -101,29 +102,31 @@ OFCondition CMoveStorageScp::handleIncomingCommand(T_DIMSE_Message* incomingMsg,
         abortAssociation();
         return NET_EC_InvalidSCPAssociationProfile;
     }
-    CIncomingFile file;
-    if (!file.Open(folder) || !file.Close()) {
+    CReplacementFile file(IncomingInstancePath(folder));
+    if (!file.IsOpen()) {
         {
             std::lock_guard<std::mutex> lock(errorMutex);
             if (error.empty())
-                error = L"cannot create a file in " + folder;
+                error = L"cannot create a file in " + folder + L": " + DescribeWriteError(file.GetError());
         }
         return sendSTOREResponse(presInfo.presentationContextID, request,
                                  STATUS_STORE_Refused_OutOfResources);
     }
+    // DCMTK writes the temporary file by its name; the replacement file syncs and renames it.
     const OFCondition received = receiveSTORERequest(request, presInfo.presentationContextID,
                                                      OFString(file.GetTemporaryPath().c_str()));
     if (received.bad())
-        return received; // the file is removed with `file`
-    std::wstring path;
+        return received; // the temporary file is removed with `file`
+    const std::wstring path =
+        InstanceFilePath(folder, InstanceFileName(request.AffectedSOPInstanceUID, monitor.GetReceived() + 1));
     Uint16 status = STATUS_Success;
-    if (file.Commit(InstanceFileName(request.AffectedSOPInstanceUID, monitor.GetReceived() + 1), path)) {
-        monitor.InstanceStored(path);
-    } else {
+    if (const int failure = file.Commit(path)) {
         std::lock_guard<std::mutex> lock(errorMutex);
         if (error.empty())
-            error = L"cannot put an instance in place in " + folder;
+            error = L"cannot put an instance in place in " + folder + L": " + DescribeWriteError(failure);
         status = STATUS_STORE_Refused_OutOfResources;
+    } else {
+        monitor.InstanceStored(path);
     }
     return sendSTOREResponse(presInfo.presentationContextID, request, status);
 }

@@ -267,6 +267,13 @@ std::shared_ptr<CDicomContainer> CVLImportFactory::ScanFolder(const std::wstring
     return container;
 }
 
+bool CVLImportFactory::AddFile(CDicomContainer& container, const std::wstring& path) {
+    InitDicomSupport();
+    const CScannedFile scanned = ScanFile(WideToUtf8(path), path);
+    PlaceImage(container, scanned);
+    return scanned.image != nullptr;
+}
+
 std::shared_ptr<CDicomContainer> CVLImportFactory::ReadDicomDir(const std::wstring& path) {
     InitDicomSupport();
     const std::string file = WideToUtf8(path);

@@ -18,6 +18,9 @@ public:
     // Every DICOM file below the folder, sorted into a hierarchy in the natural order of the paths;
     // empty when there is none. Only the headers are read; images load when first shown.
     std::shared_ptr<CDicomContainer> ScanFolder(const std::wstring& folder);
+    // Reads the header of one more DICOM file into an open hierarchy (a study still arriving); false
+    // when the file is not a DICOM image.
+    bool AddFile(CDicomContainer& container, const std::wstring& path);
     // The hierarchy of a DICOMDIR's records, its images not loaded; empty when the file is not a usable
     // DICOMDIR or has no patient record at its top level.
     std::shared_ptr<CDicomContainer> ReadDicomDir(const std::wstring& path);

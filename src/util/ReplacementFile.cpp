@@ -112,6 +112,15 @@ int CReplacementFile::Commit() {
     return error;
 }
 
+int CReplacementFile::Commit(const std::wstring& path) {
+    if (!done) {
+        target = FollowLink(WideToUtf8(path));
+        if (target.empty())
+            Fail(ENOENT);
+    }
+    return Commit();
+}
+
 void CReplacementFile::Discard() {
     if (file)
         std::fclose(file);

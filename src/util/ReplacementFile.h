@@ -29,6 +29,10 @@ public:
     // (or the usual ones for a new file) and renames it over the target. Returns 0, or the errno of
     // the first failure, in which case the temporary file is removed.
     int Commit();
+    // Commit under a name chosen only once the contents are known (a received instance is named
+    // after its UID): `path` replaces the target given at construction and should lie in the same
+    // folder, where the temporary file was made.
+    int Commit(const std::wstring& path);
     // Throws the new version away.
     void Discard();
 

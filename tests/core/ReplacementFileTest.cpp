@@ -55,6 +55,29 @@ TEST(ReplacementFile, ReplacesKeepingPermissionsAndLinks) {
     EXPECT_EQ(EntriesIn(folder.Path()), 3u);
 }
 
+TEST(ReplacementFile, ANameChosenAtCommitGetsTheContentsAndNothingElseIsLeft) {
+    CTestFolder folder;
+    WriteBytes(folder.File("known.dcm"), "older copy");
+    {
+        CReplacementFile file(folder.WFile("incoming.dcm"));
+        ASSERT_TRUE(file.IsOpen());
+        ASSERT_GE(std::fputs("received", file.GetFile()), 0);
+        EXPECT_EQ(file.Commit(folder.WFile("known.dcm")), 0);
+        // A second commit changes nothing.
+        EXPECT_NE(file.Commit(folder.WFile("other.dcm")), 0);
+    }
+    EXPECT_EQ(ReadBytes(folder.File("known.dcm")), "received");
+    EXPECT_FALSE(fs::exists(folder.Path() / "incoming.dcm"));
+    EXPECT_FALSE(fs::exists(folder.Path() / "other.dcm"));
+    EXPECT_EQ(EntriesIn(folder.Path()), 1u);
+    // A name in a folder that does not exist fails and leaves no temporary file.
+    {
+        CReplacementFile file(folder.WFile("incoming.dcm"));
+        EXPECT_NE(file.Commit(folder.WFile("missing/known.dcm")), 0);
+    }
+    EXPECT_EQ(EntriesIn(folder.Path()), 1u);
+}
+
 TEST(ReplacementFile, TheTemporaryFileKeepsTheExtensionAndGoesWhenDiscarded) {
     CTestFolder folder;
     {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,14 +108,15 @@ protected:
 
 TEST_F(OptionDlgTest, OpensOnTheRequestedPageWithOnlyThatPageRead) {
     const char* const captions[] = {"General",          "Open&Save",        "Window level presets",
-                                    "Animation Option", "Measure&Annotate", "Overlay"};
+                                    "Animation Option", "Measure&Annotate", "Overlay",
+                                    "Archives"};
     for (int page : {COptionDlg::PAGE_GENERAL, COptionDlg::PAGE_ANIMATION, COptionDlg::PAGE_MEASURE}) {
         COptionDlg& options = Open(page);
         EXPECT_EQ(options.GetTitle(), "Option");
         auto* book = Control<wxTreebook>("option_tree");
         ASSERT_NE(book, nullptr);
-        ASSERT_EQ(book->GetPageCount(), 6u);
-        for (size_t i = 0; i < 6; ++i)
+        ASSERT_EQ(book->GetPageCount(), std::size(captions));
+        for (size_t i = 0; i < std::size(captions); ++i)
             EXPECT_EQ(book->GetPageText(i), captions[i]);
         EXPECT_EQ(options.GetSelectedPage(), page);
         for (int other = 0; other < COptionDlg::PAGE_COUNT; ++other)

@@ -8,6 +8,7 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
+#include <wx/combobox.h>
 #include <wx/dcscreen.h>
 #include <wx/filedlg.h>
 #include <wx/gauge.h>
@@ -28,8 +29,10 @@
 #include "app/DicomBrowserControlBar.h"
 #include "app/MainFrame.h"
 #include "app/SyntheticDicom.h"
+#include "app/VLSetting.h"
 #include "app/VLStatusBar.h"
 #include "app/VelmoraApp.h"
+#include "app/WindowLevelPresets.h"
 #include "document/CommandIds.h"
 #include "document/VelmoraDoc.h"
 #include "imaging/DCMImageObject.h"
@@ -446,4 +449,43 @@ TEST_F(ViewerAppTest, TheClosePromptsYesNeverWritesOverTheSource) {
                                                 std::filesystem::directory_iterator())),
               files);
     child->GetDocument()->SetModifiedFlag(false); // the tear-down closes without a question
+}
+
+TEST_F(ViewerAppTest, PresetListShowsTheMatchingPresetOrNothing) {
+    CMainFrame* frame = Start({StudyPath()});
+    ASSERT_NE(frame, nullptr);
+    CWindowLevelPresets& presets = GetSettings()->GetPresets();
+    // The process-wide presets go back as they were after the test.
+    struct CRestorePresets {
+        CWindowLevelPresets& presets;
+        std::vector<CWindowLevelPreset> saved;
+        ~CRestorePresets() {
+            presets.ClearPresets();
+            for (const auto& preset : saved)
+                presets.AddPreset(preset.name, preset.center, preset.width);
+        }
+    } restore{presets, {}};
+    for (size_t i = 0; i < presets.GetPresetCount(); ++i)
+        restore.saved.push_back(presets.GetPreset(i));
+    presets.ClearPresets();
+    presets.AddPreset(L"Test preset", 1000, 500);
+    frame->RefillPresetCombo();
+    wxComboBox* combo = frame->GetPresetCombo();
+    ASSERT_NE(combo, nullptr);
+    auto shows = [&](const wxString& text) {
+        return PumpUntil([&] {
+            frame->UpdateStatusPanes();
+            return combo->GetValue() == text;
+        });
+    };
+    // The slices carry their own window: "Default".
+    EXPECT_TRUE(shows("Default")) << combo->GetValue();
+    const CCommandRouter router = frame->BuildRouter();
+    ASSERT_TRUE(router.ExecuteIfEnabled(ID_PRESET_FIRST));
+    EXPECT_TRUE(shows("Test preset")) << combo->GetValue();
+    // The minimum-maximum window matches no preset: the text is empty, not the last preset.
+    ASSERT_TRUE(router.ExecuteIfEnabled(ID_WINDOW_AUTO));
+    EXPECT_TRUE(shows("")) << combo->GetValue();
+    ASSERT_TRUE(router.ExecuteIfEnabled(ID_WINDOW_DEFAULT));
+    EXPECT_TRUE(shows("Default")) << combo->GetValue();
 }

@@ -1,0 +1,36 @@
+#include "archive/ArchiveClientBase.h"
+
+#include "imaging/DicomSupport.h"
+#include "util/Utf8.h"
+
+CArchiveClientBase::CArchiveClientBase(const CArchiveServer& description) : server(description) {
+    InitDicomSupport();
+}
+
+bool CArchiveClientBase::CheckStudyUid(const std::string& uid, std::wstring& error) {
+    if (IsValidUid(uid))
+        return true;
+    error = L"not a study UID: " + Utf8ToWide(uid);
+    return false;
+}
+
+CRetrieveResult CArchiveClientBase::Retrieve(const std::string& studyInstanceUid,
+                                             const std::vector<std::string>& seriesInstanceUids,
+                                             const std::wstring& folder, CRetrieveMonitor& monitor) {
+    CRetrieveResult result;
+    bool valid = IsValidUid(studyInstanceUid);
+    for (const auto& uid : seriesInstanceUids)
+        valid = valid && IsValidUid(uid);
+    if (!valid) {
+        result.message = L"not a valid study or series UID";
+        return result;
+    }
+    result = RetrieveChecked(studyInstanceUid, seriesInstanceUids, folder, monitor);
+    result.received = monitor.GetReceived();
+    result.cancelled = monitor.IsCancelled();
+    if (result.cancelled) {
+        result.ok = false;
+        result.message = L"cancelled";
+    }
+    return result;
+}

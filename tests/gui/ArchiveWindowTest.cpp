@@ -1,0 +1,316 @@
+// The archive windows against a real Orthanc started for this suite on 127.0.0.1: the "Archives"
+// options page and the Query/Retrieve dialog, with the retrieved study opening in the main frame.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <wx/aui/auibook.h>
+#include <wx/choice.h>
+#include <wx/listbox.h>
+#include <wx/textctrl.h>
+
+#include "DialogTestSupport.h"
+#include "GuiTestSupport.h"
+#include "OrthancServer.h"
+#include "ScopedEnvironment.h"
+#include "ScopedServices.h"
+#include "TestFolder.h"
+#include "app/ChildFrame.h"
+#include "app/MainFrame.h"
+#include "app/SyntheticDicom.h"
+#include "app/VelmoraApp.h"
+#include "archive/ArchiveCache.h"
+#include "archive/ArchiveServerList.h"
+#include "archive/ArchivesPage.h"
+#include "archive/ArrivingStudy.h"
+#include "archive/QueryRetrieveDlg.h"
+#include "dialogs/OptionDlg.h"
+#include "document/CommandIds.h"
+#include "document/VelmoraDoc.h"
+#include "model/DicomContainer.h"
+#include "util/Utf8.h"
+
+namespace {
+
+const char* const kStudyUid = "1.2.826.0.1.3680043.10.2001.1";
+const char* const kOtherStudyUid = "1.2.826.0.1.3680043.10.2002.1";
+const char* const kOurAet = "VELMORA";
+const int kFirstSeriesInstances = 4;
+const int kSecondSeriesInstances = 3;
+
+size_t ImageCount(CChildFrame* child) {
+    CDicomContainer* container = child ? child->GetDocument()->GetContainer() : nullptr;
+    size_t count = 0;
+    if (container)
+        for (const auto& patient : container->GetPatients())
+            for (const auto& study : patient->GetStudies())
+                for (const auto& series : study->GetSeriesCollection())
+                    count += series->GetImages().GetCount();
+    return count;
+}
+
+} // namespace
+
+class ArchiveWindowTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite() {
+        orthanc = new COrthancServer;
+        if (!orthanc->Start(kOurAet, FindFreePort(), startError))
+            return;
+        CTestFolder files;
+        int number = 0;
+        struct {
+            const char* study;
+            const char* name;
+            const char* date;
+            int series;
+            int instances;
+        } const loads[] = {{kStudyUid, "Window^Walter", "20240601", 1, kFirstSeriesInstances},
+                           {kStudyUid, "Window^Walter", "20240601", 2, kSecondSeriesInstances},
+                           {kOtherStudyUid, "Archer^Amy", "20230101", 1, 1}};
+        for (const auto& load : loads) {
+            for (int i = 1; i <= load.instances; ++i) {
+                CSyntheticImage image;
+                image.patientName = load.name;
+                image.patientId = load.name[0] == 'W' ? "W1" : "A1";
+                image.studyInstanceUid = load.study;
+                image.seriesInstanceUid = std::string(load.study) + "." + std::to_string(load.series);
+                image.seriesDescription = "Series " + std::to_string(load.series);
+                image.studyDate = load.date;
+                image.modality = "CT";
+                image.instanceNumber = i;
+                image.rows = image.columns = 32;
+                const std::string path = files.File(std::to_string(++number) + ".dcm");
+                if (!WriteSyntheticImage(image, path) || !orthanc->Upload(ReadBytes(path), startError)) {
+                    orthanc->Stop();
+                    return;
+                }
+            }
+        }
+    }
+    static void TearDownTestSuite() {
+        delete orthanc;
+        orthanc = nullptr;
+    }
+
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(orthanc && orthanc->IsRunning()) << startError;
+        environment.Set("XDG_CONFIG_HOME", home.File("config"));
+        environment.Set("XDG_DATA_HOME", home.File("data"));
+        environment.Set("XDG_CACHE_HOME", home.File("cache"));
+    }
+    void TearDown() override {
+        // A dialog of the main frame goes with the frame.
+        if (dialog && !dialog->GetParent())
+            dialog->Destroy();
+        if (CMainFrame* frame = wxGetApp().GetMainFrame()) {
+            frame->CloseAllDocuments();
+            wxGetApp().ExitInstance();
+            frame->Destroy();
+            Pump(50);
+        }
+        RememberSessionSecrets({});
+    }
+    CMainFrame* Start() {
+        EXPECT_TRUE(wxGetApp().InitInstance({L"-cd"}));
+        SetMessageService(&messages);
+        return wxGetApp().GetMainFrame();
+    }
+    static CArchiveServer Dimse() {
+        CArchiveServer server;
+        std::wstring error;
+        EXPECT_TRUE(ParseArchiveAddress(Utf8ToWide(orthanc->GetDimseAddress()), server, error));
+        server.name = L"Local Orthanc";
+        server.ourAet = Utf8ToWide(kOurAet);
+        server.timeoutSeconds = 10;
+        return server;
+    }
+    static CArchiveServer Web() {
+        CArchiveServer server;
+        std::wstring error;
+        EXPECT_TRUE(ParseArchiveAddress(Utf8ToWide(orthanc->GetDicomWebUrl()), server, error));
+        server.name = L"Local DICOMweb";
+        server.user = Utf8ToWide(COrthancServer::kUser);
+        server.password = Utf8ToWide(orthanc->GetPassword());
+        server.timeoutSeconds = 10;
+        return server;
+    }
+    // Puts the servers in the settings, their secrets in the session.
+    void SetServers(const std::vector<CArchiveServer>& servers) {
+        CArchiveServerList list;
+        list.Servers() = servers;
+        // The application's start-up puts its own store in place of the test's.
+        ASSERT_TRUE(list.Save(*GetSettings()->GetStore()));
+        RememberSessionSecrets(servers);
+    }
+    CQueryRetrieveDlg& OpenQueryRetrieve(CMainFrame* frame) {
+        if (frame) {
+            frame->BuildRouter().Execute(ID_QUERY_RETRIEVE);
+            dialog = FindNamed<CQueryRetrieveDlg>(frame, "query_retrieve_dialog");
+        } else {
+            dialog = new CQueryRetrieveDlg(nullptr, nullptr);
+        }
+        EXPECT_NE(dialog, nullptr);
+        return *dialog;
+    }
+    static void SearchFor(CQueryRetrieveDlg& qr, const wchar_t* name) {
+        FindNamed<wxTextCtrl>(&qr, "qr_patient_name")->ChangeValue(name);
+        qr.Search();
+        ASSERT_TRUE(PumpUntil([&] { return !qr.IsQueryRunning(); }, 20000));
+    }
+    std::wstring StudyFolder() const { return GetStudyCacheFolder(GetArchiveCacheFolder(), kStudyUid); }
+
+    static COrthancServer* orthanc;
+    static std::string startError;
+    CTestFolder home;
+    CScopedEnvironment environment;
+    CScopedSettingsStore store;
+    CMessageRecorder messages;
+    CQueryRetrieveDlg* dialog = nullptr;
+};
+
+COrthancServer* ArchiveWindowTest::orthanc = nullptr;
+std::string ArchiveWindowTest::startError;
+
+TEST_F(ArchiveWindowTest, ArchivesPageAddsTestsAndStoresWithoutSecrets) {
+    SetServers({Web()});
+    auto* options = new COptionDlg(nullptr, COptionDlg::PAGE_ARCHIVES, nullptr);
+    auto* page = dynamic_cast<CArchivesPage*>(options->GetPage(COptionDlg::PAGE_ARCHIVES));
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->GetServers().size(), 1u);
+    // The secret of the session comes back for use, never into a field.
+    EXPECT_EQ(page->GetServers()[0].password, Utf8ToWide(orthanc->GetPassword()));
+
+    // Add a DIMSE archive through its dialog, with a called AE title Orthanc does not have.
+    const CArchiveServer good = Dimse();
+    bool found = false;
+    DriveModal<int>(
+        "archive_server_dialog",
+        [&](wxDialog& server) {
+            FindNamed<wxTextCtrl>(&server, "archive_name")->ChangeValue("Wrong title");
+            FindNamed<wxTextCtrl>(&server, "archive_called_aet")->ChangeValue("NOBODY");
+            FindNamed<wxTextCtrl>(&server, "archive_host")->ChangeValue("127.0.0.1");
+            FindNamed<wxTextCtrl>(&server, "archive_port")->ChangeValue(wxString::Format("%d", good.port));
+            FindNamed<wxTextCtrl>(&server, "archive_timeout")->ChangeValue("10");
+            if (server.Validate() && server.TransferDataFromWindow())
+                server.EndModal(wxID_OK);
+        },
+        [&] {
+            page->AddServer();
+            return 0;
+        },
+        found);
+    ASSERT_TRUE(found);
+    ASSERT_EQ(page->GetServers().size(), 2u);
+    EXPECT_EQ(page->GetServers()[1].calledAet, L"NOBODY");
+
+    // Test: the DICOMweb archive answers; the wrong AE title is refused with the reason.
+    auto* list = FindNamed<wxListBox>(page, "archive_list");
+    ASSERT_NE(list, nullptr);
+    list->SetSelection(0);
+    page->TestServer();
+    ASSERT_TRUE(PumpUntil([&] { return !page->IsTesting(); }, 20000));
+    EXPECT_EQ(page->GetTestResult(), "Test of Local DICOMweb: success");
+    list->SetSelection(1);
+    page->TestServer();
+    ASSERT_TRUE(PumpUntil([&] { return !page->IsTesting(); }, 20000));
+    EXPECT_TRUE(page->GetTestResult().StartsWith("Test of Wrong title failed: ")) << page->GetTestResult();
+
+    // OK writes both archives; neither the password nor the token reaches the settings.
+    ASSERT_TRUE(options->ApplyAndClose());
+    options->Destroy();
+    CArchiveServerList stored;
+    stored.Load(*store.store);
+    ASSERT_EQ(stored.Servers().size(), 2u);
+    EXPECT_EQ(stored.Servers()[1].name, L"Wrong title");
+    EXPECT_TRUE(stored.Servers()[0].password.empty());
+    for (const wchar_t* field :
+         {L"name", L"url", L"user", L"called_aet", L"host", L"our_aet", L"password", L"token"})
+        for (int i = 0; i < 2; ++i) {
+            const std::wstring key = L"pacs_" + std::to_wstring(i) + L"_" + field;
+            EXPECT_EQ(store.store->ReadString(key, L"").find(Utf8ToWide(orthanc->GetPassword())),
+                      std::wstring::npos)
+                << WideToUtf8(key);
+        }
+}
+
+TEST_F(ArchiveWindowTest, SearchSortsAndListsSeries) {
+    SetServers({Dimse()});
+    CQueryRetrieveDlg& qr = OpenQueryRetrieve(nullptr);
+    SearchFor(qr, L"*");
+    ASSERT_EQ(qr.GetStudies().size(), 2u) << qr.GetStatusText();
+    qr.SortBy(CQueryRetrieveDlg::COL_NAME);
+    EXPECT_EQ(qr.GetStudies()[0].patientName, L"Archer^Amy");
+    qr.SortBy(CQueryRetrieveDlg::COL_NAME);
+    EXPECT_EQ(qr.GetStudies()[0].patientName, L"Window^Walter");
+    qr.SortBy(CQueryRetrieveDlg::COL_INSTANCES);
+    EXPECT_EQ(qr.GetStudies()[0].instanceCount, 1);
+
+    SearchFor(qr, L"Win*");
+    ASSERT_EQ(qr.GetStudies().size(), 1u);
+    qr.ChooseStudy(0);
+    ASSERT_TRUE(PumpUntil([&] { return !qr.IsQueryRunning() && qr.GetSeries().size() == 2; }, 20000))
+        << qr.GetStatusText();
+
+    // A filter that may not travel to the archive is refused before any request.
+    FindNamed<wxTextCtrl>(&qr, "qr_study_date")->ChangeValue("last week");
+    qr.Search();
+    EXPECT_FALSE(qr.IsQueryRunning());
+    EXPECT_TRUE(qr.GetStatusText().StartsWith("Cannot search: ")) << qr.GetStatusText();
+}
+
+TEST_F(ArchiveWindowTest, RetrievedStudyOpensAndFillsInThenOpensFromTheCache) {
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    SetServers({Dimse()});
+    CQueryRetrieveDlg& qr = OpenQueryRetrieve(frame);
+    SearchFor(qr, L"Window*");
+    ASSERT_EQ(qr.GetStudies().size(), 1u) << qr.GetStatusText();
+    qr.ChooseStudy(0);
+    ASSERT_TRUE(PumpUntil([&] { return !qr.IsQueryRunning(); }, 20000));
+
+    qr.Retrieve();
+    ASSERT_TRUE(qr.IsRetrieving());
+    // The window thread keeps running: the study's tab opens while the retrieve goes on or ends.
+    ASSERT_TRUE(PumpUntil([&] { return !qr.IsRetrieving(); }, 30000)) << qr.GetStatusText();
+    const int total = kFirstSeriesInstances + kSecondSeriesInstances;
+    EXPECT_EQ(qr.GetStatusText(), wxString::Format("Retrieved %d instances", total));
+    ASSERT_NE(qr.GetArrivingStudy(), nullptr);
+    CChildFrame* child = qr.GetArrivingStudy()->GetChild();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(frame->GetNotebook()->GetPageCount(), 1u);
+    EXPECT_EQ(ImageCount(child), static_cast<size_t>(total));
+    EXPECT_NE(child->GetDocument()->GetCurrentImage(), nullptr);
+    EXPECT_TRUE(IsStudyComplete(StudyFolder()));
+
+    // Closed and asked for again while the archive is unreachable: the cache answers.
+    frame->CloseAllDocuments();
+    CArchiveServer down = Dimse();
+    down.port = FindFreePort();
+    SetServers({down});
+    qr.ReloadServers();
+    qr.Retrieve();
+    EXPECT_FALSE(qr.IsRetrieving());
+    EXPECT_EQ(qr.GetStatusText(), "Opened from the cache");
+    ASSERT_EQ(frame->GetNotebook()->GetPageCount(), 1u);
+    EXPECT_EQ(ImageCount(frame->GetActiveChild()), static_cast<size_t>(total));
+}
+
+TEST_F(ArchiveWindowTest, CancelledRetrieveKeepsWholeInstancesAndIsAskedForAgain) {
+    SetServers({Web()});
+    CQueryRetrieveDlg& qr = OpenQueryRetrieve(nullptr);
+    SearchFor(qr, L"Window*");
+    ASSERT_EQ(qr.GetStudies().size(), 1u) << qr.GetStatusText();
+    qr.ChooseStudy(0);
+    ASSERT_TRUE(PumpUntil([&] { return !qr.IsQueryRunning(); }, 20000));
+    qr.Retrieve();
+    qr.CancelRetrieve();
+    ASSERT_TRUE(PumpUntil([&] { return !qr.IsRetrieving(); }, 30000));
+    EXPECT_TRUE(qr.GetStatusText().StartsWith("Cancelled: ")) << qr.GetStatusText();
+    // No partial file, and the study is not taken for whole.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(WideToUtf8(StudyFolder()), error))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+    EXPECT_FALSE(IsStudyComplete(StudyFolder()));
+}
