@@ -22,9 +22,11 @@ CPicture Pattern(int width, int height, int colours = 0) {
             const int n = x * 7 + y * 13;
             if (colours) // the colour depends on n alone
                 picture.SetRGB(x, y, static_cast<unsigned char>(n % colours * 37),
-                               static_cast<unsigned char>(n % colours * 11), static_cast<unsigned char>(n % colours));
+                               static_cast<unsigned char>(n % colours * 11),
+                               static_cast<unsigned char>(n % colours));
             else
-                picture.SetRGB(x, y, static_cast<unsigned char>(n * 37), static_cast<unsigned char>(n * 11 + y),
+                picture.SetRGB(x, y, static_cast<unsigned char>(n * 37),
+                               static_cast<unsigned char>(n * 11 + y),
                                static_cast<unsigned char>(255 - x * 3));
         }
     return picture;
