@@ -10,12 +10,9 @@
 #include <filesystem>
 #include <string>
 
-#include <wx/init.h>
-
 #include "app/SyntheticDicom.h"
 #include "export/ExportAviManager.h"
 #include "export/ExportImageManager.h"
-#include "imaging/PictureSupport.h"
 #include "model/DicomContainer.h"
 #include "model/VLImportFactory.h"
 #include "util/Utf8.h"
@@ -41,10 +38,6 @@ uintmax_t FolderBytes(const fs::path& folder) {
 
 int main(int argc, char** argv) {
     const int slices = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
-    wxInitializer wx;
-    if (!wx.IsOk())
-        return 1;
-    InitPictureSupport();
     char pattern[] = "/tmp/velmora-export-bench-XXXXXX";
     if (!mkdtemp(pattern))
         return 1;

@@ -11,11 +11,8 @@
 #include <string>
 #include <vector>
 
-#include <wx/init.h>
-
 #include "app/SyntheticDicom.h"
 #include "imaging/DCMImageObject.h"
-#include "imaging/PictureSupport.h"
 #include "util/Utf8.h"
 
 namespace {
@@ -77,8 +74,6 @@ void ReportDcm2pnm(const std::string& path, const std::filesystem::path& scratch
 } // namespace
 
 int main() {
-    wxInitializer wx;
-    InitPictureSupport();
     const auto scratch = std::filesystem::temp_directory_path() / "velmora-bench-render";
     std::filesystem::create_directories(scratch);
 

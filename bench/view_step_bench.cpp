@@ -14,6 +14,7 @@
 #include <wx/dcmemory.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/utils.h>
@@ -22,7 +23,6 @@
 #include "app/VLSetting.h"
 #include "document/CommandIds.h"
 #include "document/VelmoraDoc.h"
-#include "imaging/PictureSupport.h"
 #include "model/Observer.h"
 #include "util/Utf8.h"
 #include "view/VelmoraView.h"
@@ -142,7 +142,8 @@ int main(int argc, char** argv) {
     }
     wxTheApp->CallOnInit();
     delete wxLog::SetActiveTarget(new wxLogStderr());
-    InitPictureSupport();
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxInitAllImageHandlers();
 
     const fs::path scratch =
         fs::temp_directory_path() / ("velmora_view_bench_" + std::to_string(wxGetProcessId()));

@@ -1,8 +1,7 @@
 #include "ImageOperations.h"
 
+#include <cwctype>
 #include <functional>
-
-#include <wx/string.h>
 
 #include "CliCommand.h"
 #include "app/VLPath.h"
@@ -15,6 +14,15 @@
 #include "util/Utf8.h"
 
 namespace {
+
+bool EqualsIgnoringCase(const std::wstring& first, const std::wstring& second) {
+    if (first.size() != second.size())
+        return false;
+    for (size_t i = 0; i < first.size(); ++i)
+        if (std::towlower(first[i]) != std::towlower(second[i]))
+            return false;
+    return true;
+}
 
 // The filters of the Filter menu, named for the command line; morphological ones take
 // "NAME:N" with N iterations, as the iteration dialog allows.
@@ -133,7 +141,7 @@ bool ResolvePresets(std::vector<ImageOperation>& operations) {
         bool found = false;
         for (size_t i = 0; i < presets.GetPresetCount() && !found; ++i) {
             const CWindowLevelPreset preset = presets.GetPreset(i);
-            if (wxString(preset.name).IsSameAs(wxString(wanted), false)) {
+            if (EqualsIgnoringCase(preset.name, wanted)) {
                 op = {"--window", {preset.center, preset.width}, ""};
                 found = true;
             }

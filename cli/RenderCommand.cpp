@@ -2,8 +2,6 @@
 #include <string>
 #include <vector>
 
-#include <wx/image.h>
-
 #include "CliCommand.h"
 #include "ImageOperations.h"
 #include "imaging/ImageObject.h"

@@ -5,11 +5,8 @@
 #include <string>
 #include <vector>
 
-#include <wx/init.h>
-
 #include "CliCommand.h"
 #include "imaging/DicomSupport.h"
-#include "imaging/PictureSupport.h"
 
 namespace {
 
@@ -70,8 +67,6 @@ void PrintUsage(FILE* out) {
 int main(int argc, char** argv) {
     // A write past a file-size limit then fails with a reason instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    // DCMTK's own log lines would come before, or instead of, the one-line message of any command.
-    InitDicomSupport();
     if (argc < 2) {
         PrintUsage(stderr);
         return 2;
@@ -85,10 +80,8 @@ int main(int argc, char** argv) {
     for (const auto& command : commands) {
         if (name != command.name)
             continue;
-        wxInitializer wx;
-        if (!wx.IsOk())
-            return CliFail("cannot initialise the picture library");
-        InitPictureSupport();
+        // DCMTK's own log lines would come before, or instead of, the one-line message of any command.
+        InitDicomSupport();
         try {
             return command.run(args);
         } catch (const CUsageError& error) {

@@ -12,6 +12,11 @@ target_include_directories(velmora_opencv SYSTEM INTERFACE ${OpenCV_INCLUDE_DIRS
 target_link_libraries(velmora_opencv INTERFACE opencv_core opencv_imgproc)
 
 find_package(CURL REQUIRED)
+# Picture files, read and written without a window toolkit.
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(TIFF REQUIRED)
+find_package(GIF REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale)
 pkg_check_modules(OPENJPEG REQUIRED IMPORTED_TARGET libopenjp2)
@@ -19,9 +24,13 @@ find_package(GTest REQUIRED)
 
 # wxWidgets through wx-config: one interface target per set of libraries.
 find_program(WX_CONFIG wx-config REQUIRED)
+# With an empty `libs`, only the compile flags (headers and their definitions), nothing linked.
 function(velmora_wx_target target libs)
   execute_process(COMMAND ${WX_CONFIG} --cxxflags OUTPUT_VARIABLE cxxflags OUTPUT_STRIP_TRAILING_WHITESPACE)
-  execute_process(COMMAND ${WX_CONFIG} --libs ${libs} OUTPUT_VARIABLE ldflags OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(ldflags "")
+  if(libs)
+    execute_process(COMMAND ${WX_CONFIG} --libs ${libs} OUTPUT_VARIABLE ldflags OUTPUT_STRIP_TRAILING_WHITESPACE)
+  endif()
   separate_arguments(cxxflags UNIX_COMMAND "${cxxflags}")
   separate_arguments(ldflags UNIX_COMMAND "${ldflags}")
   add_library(${target} INTERFACE)
@@ -34,6 +43,8 @@ function(velmora_wx_target target libs)
   endforeach()
   target_link_libraries(${target} INTERFACE ${ldflags})
 endfunction()
-# The core uses wxBase and wxImage only; the GUI gets the windowing libraries.
-velmora_wx_target(velmora_wx_core "base,core")
+# The core uses wx's headers of constants only (key codes), the settings adapter wxBase; the GUI gets
+# the windowing libraries.
+velmora_wx_target(velmora_wx_headers "")
+velmora_wx_target(velmora_wx_base "base")
 velmora_wx_target(velmora_wx_gui "base,core,aui,adv,html,xml")

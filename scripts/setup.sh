@@ -10,11 +10,13 @@ packages=(
   libopenjp2-7-dev libopenjp2-tools openjph-tools
   libgdcm-tools
   libopencv-dev
+  libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev
   libwxgtk3.2-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libcurl4-openssl-dev nlohmann-json3-dev
   orthanc orthanc-dicomweb
   xvfb xauth
+  time
 )
 
 missing=()

@@ -1,9 +1,9 @@
-# Fails when a file under FOLDER includes a wx header beyond base, image, config and log: the core
-# library must build and run without a window.
+# Fails when a file under FOLDER includes a wx header beyond base, config and log: the core libraries
+# must build and run without a window, and picture files go through the core's own picture layer.
 #   cmake -DFOLDER=<dir> -P CheckCoreIncludes.cmake
 # With -DSELF_TEST=<scratch dir> it first proves on a scratch file that a window header is caught.
 set(allowed_pattern
-  "^wx/(defs|string|strconv|arrstr|buffer|chartype|crt|filename|filefn|dir|ffile|file|datetime|stdpaths|utils|tokenzr|regex|mstream|sstream|stream|wfstream|txtstrm|textfile|intl|config|confbase|fileconf|log|image|imagpng|imagjpeg|imagtiff|imagbmp|quantize)\\.h$")
+  "^wx/(defs|string|strconv|arrstr|buffer|chartype|crt|filename|filefn|dir|ffile|file|datetime|stdpaths|utils|tokenzr|regex|mstream|sstream|stream|wfstream|txtstrm|textfile|intl|config|confbase|fileconf|log)\\.h$")
 
 function(find_window_includes folder result)
   file(GLOB_RECURSE sources "${folder}/*.h" "${folder}/*.cpp")
@@ -22,12 +22,13 @@ endfunction()
 
 if(SELF_TEST)
   file(REMOVE_RECURSE "${SELF_TEST}")
-  file(WRITE "${SELF_TEST}/Fine.cpp" "#include <wx/log.h>\n#include <wx/image.h>\n")
+  file(WRITE "${SELF_TEST}/Fine.cpp" "#include <wx/log.h>\n#include <wx/config.h>\n")
   file(WRITE "${SELF_TEST}/Window.h" "#pragma once\n#include <wx/frame.h>\n")
+  file(WRITE "${SELF_TEST}/Picture.cpp" "#include <wx/image.h>\n")
   find_window_includes("${SELF_TEST}" scratch)
   file(REMOVE_RECURSE "${SELF_TEST}")
   list(LENGTH scratch count)
-  if(NOT count EQUAL 1 OR NOT scratch MATCHES "Window.h: wx/frame.h")
+  if(NOT count EQUAL 2 OR NOT scratch MATCHES "Window.h: wx/frame.h" OR NOT scratch MATCHES "Picture.cpp: wx/image.h")
     message(FATAL_ERROR "the include check missed a window header: '${scratch}'")
   endif()
 endif()

@@ -11,6 +11,7 @@
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/image.h>
 
 #include "app/ChildFrame.h"
 #include "app/ConfigSettingsStore.h"
@@ -40,7 +41,6 @@
 #include "export/WxClipboardService.h"
 #include "export/WxCodecChooser.h"
 #include "imaging/DicomSupport.h"
-#include "imaging/PictureSupport.h"
 #include "model/Progress.h"
 #include "resources/ArtProvider.h"
 #include "util/FileSystem.h"
@@ -165,7 +165,8 @@ bool CVelmoraApp::InitInstance(const std::vector<std::wstring>& arguments) {
 
     // Decoders and picture handlers first.
     InitDicomSupport();
-    InitPictureSupport();
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxInitAllImageHandlers();
     SetVendorName("Corvallen");
     SetAppName("Velmora");
 

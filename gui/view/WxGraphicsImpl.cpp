@@ -19,6 +19,8 @@
 #include "annotation/MRectObject.h"
 #include "app/VLSetting.h"
 #include "imaging/FramePicture.h"
+#include "picture/Picture.h"
+#include "view/WxPicture.h"
 
 namespace {
 // Colours are stored with red in the lowest byte.
@@ -68,7 +70,7 @@ wxFont LabelFont() {
 // The rendered frame as a 24-bit picture; invalid when DCMTK has none.
 wxImage FramePicture(DicomImage& image, unsigned frame) {
     auto picture = RenderFramePicture(image, frame);
-    return picture ? *picture : wxImage();
+    return picture ? ToWxImage(*picture) : wxImage();
 }
 
 // Lines and outlines are drawn without antialiasing for the time the object lives, so a one-pixel
@@ -192,10 +194,10 @@ bool CWxGraphicsImpl::DrawDicomImage(const std::shared_ptr<DicomImage>& image, u
     return true;
 }
 
-bool CWxGraphicsImpl::DrawBitmap(const std::shared_ptr<wxImage>& bitmap, const RectF& target) {
+bool CWxGraphicsImpl::DrawBitmap(const std::shared_ptr<CPicture>& bitmap, const RectF& target) {
     if (!dc || !bitmap || !bitmap->IsOk())
         return false;
-    DrawPicture(*bitmap, target);
+    DrawPicture(ToWxImage(*bitmap), target);
     return true;
 }
 

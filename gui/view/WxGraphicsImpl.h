@@ -6,6 +6,7 @@
 
 class wxDC;
 class wxImage;
+class CPicture;
 
 // The drawing back-end on a wxDC (the view's back buffer, a printed page): images with a
 // high-quality stretch, measurements as unfilled one-pixel outlines, handles as small circles and
@@ -22,7 +23,7 @@ public:
 
     bool DrawDicomImage(const std::shared_ptr<DicomImage>& image, unsigned frame,
                         const RectF& target) override;
-    bool DrawBitmap(const std::shared_ptr<wxImage>& bitmap, const RectF& target) override;
+    bool DrawBitmap(const std::shared_ptr<CPicture>& bitmap, const RectF& target) override;
     bool DrawRectObject(const CMRectObject& object) override;
     bool DrawEllipseObject(const CMEllipseObject& object) override;
     bool DrawDistanceObject(const CMDistanceObject& object) override;

@@ -2,7 +2,6 @@
 
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
-#include <wx/image.h>
 
 #include "imaging/DCMImageObject.h"
 #include "imaging/ImageObject.h"
@@ -11,6 +10,7 @@
 #include "model/DicomPatient.h"
 #include "model/DicomSeries.h"
 #include "model/DicomStudy.h"
+#include "picture/Picture.h"
 #include "util/FileSystem.h"
 #include "util/PathUtils.h"
 #include "util/PictureFormats.h"
@@ -193,12 +193,11 @@ bool CExportImageManager::ExportImage(CImageObject* image, const std::wstring& t
     return true;
 }
 
-bool CExportImageManager::SavePicture(const wxImage& bitmap, const std::wstring& path,
+bool CExportImageManager::SavePicture(const CPicture& bitmap, const std::wstring& path,
                                       std::wstring& reason) const {
-    int bitmapType = 0;
+    int format = 0;
     // A format without a writer among the picture handlers (WMF) writes nothing.
-    if (GetFormatIdentifier(extension) == 0 ||
-        GetEncoderClsid(GetFormatMimeType(extension), bitmapType) < 0) {
+    if (GetFormatIdentifier(extension) == 0 || GetEncoderClsid(GetFormatMimeType(extension), format) < 0) {
         reason = L"format refused";
         return false;
     }

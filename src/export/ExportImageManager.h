@@ -5,7 +5,7 @@
 
 #include "export/ExportSummary.h"
 
-class wxImage;
+class CPicture;
 class CBaseObject;
 class CImageObject;
 class CDicomContainer;
@@ -56,7 +56,7 @@ public:
 private:
     // Writes with the picture handler of the format's MIME type, creating its folder first; false
     // with the reason when there is none or the write fails.
-    bool SavePicture(const wxImage& bitmap, const std::wstring& path, std::wstring& reason) const;
+    bool SavePicture(const CPicture& bitmap, const std::wstring& path, std::wstring& reason) const;
     // `stem` itself, or with "-2", "-3", ... when an earlier image of this export took it.
     std::wstring UniqueStem(const std::wstring& stem);
 

@@ -1,11 +1,12 @@
 #include "imaging/CommonImageObject.h"
 
-#include <wx/image.h>
-#include <wx/log.h>
+#include <new>
 
 #include "imaging/Graphics.h"
 #include "imaging/ModalityPixels.h"
 #include "model/Progress.h"
+#include "picture/Picture.h"
+#include "picture/PictureCodec.h"
 #include "util/Utf8.h"
 
 CCommonImageObject::CCommonImageObject() : CImageObject(KIND_PICTURE_IMAGE, L"") {}
@@ -45,21 +46,17 @@ bool CCommonImageObject::EnsureLoaded() {
 
 bool CCommonImageObject::Load(const std::wstring& path) {
     SetFilePath(path);
-    auto loaded = std::make_shared<wxImage>();
-    {
-        // Unreadable pictures are reported by the result, not by a library message box.
-        wxLogNull quiet;
-        lastCallOk =
-            loaded->LoadFile(wxString::FromUTF8(WideToUtf8(path)), wxBITMAP_TYPE_ANY) && loaded->IsOk();
+    auto loaded = std::make_shared<CPicture>();
+    try {
+        // Unreadable pictures are reported by the result, never by a message of the library.
+        *loaded = ReadPictureFile(path);
+    } catch (const CPictureError&) {
+    } catch (const std::bad_alloc&) {
     }
+    lastCallOk = loaded->IsOk();
     bitmap = loaded;
     if (!lastCallOk)
         return false;
-    if (loaded->HasAlpha() || loaded->HasMask()) {
-        // Transparent parts are shown on black, as a 24-bit picture shows them.
-        loaded->ClearAlpha();
-        loaded->SetMask(false);
-    }
     SetBounds(0, 0, static_cast<float>(loaded->GetWidth()), static_cast<float>(loaded->GetHeight()));
     sourceKey = SourcePixelKey{};
     sourceKey.columns = static_cast<unsigned>(loaded->GetWidth());
@@ -104,8 +101,8 @@ std::shared_ptr<CCommonImageObject> OpenPictureFile(const std::wstring& path) {
 std::shared_ptr<const CModalityPixels> CCommonImageObject::GetModalityPixels() {
     if (!bitmap || !bitmap->IsOk() || !bitmap->GetData())
         return {};
-    // A copy shares the picture's pixels and keeps them alive while the picture changes.
-    auto picture = std::make_shared<wxImage>(*bitmap);
+    // A copy: the held picture changes in place when it is flipped or turned.
+    auto picture = std::make_shared<const CPicture>(*bitmap);
     const unsigned char* data = picture->GetData();
     std::vector<CModalityPixels::Plane> planes;
     for (int sample = 0; sample < 3; ++sample)

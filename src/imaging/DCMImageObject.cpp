@@ -24,7 +24,6 @@
 #include <dcmtk/dcmjpeg/djrplol.h>
 #include <opencv2/core/mat.hpp>
 #include <opencv2/imgproc.hpp>
-#include <wx/image.h>
 
 #include "imaging/DicomFileWriter.h"
 #include "imaging/DicomStaffDevice.h"

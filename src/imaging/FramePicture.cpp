@@ -3,15 +3,16 @@
 #include <cstring>
 
 #include <dcmtk/dcmimgle/dcmimage.h>
-#include <wx/image.h>
 
-std::shared_ptr<wxImage> RenderFramePicture(DicomImage& image, unsigned long frame) {
+#include "picture/Picture.h"
+
+std::shared_ptr<CPicture> RenderFramePicture(DicomImage& image, unsigned long frame) {
     const void* data = image.getOutputData(8, frame, 0);
     const int width = static_cast<int>(image.getWidth());
     const int height = static_cast<int>(image.getHeight());
     if (!data || width <= 0 || height <= 0)
         return {};
-    auto picture = std::make_shared<wxImage>(width, height, false);
+    auto picture = std::make_shared<CPicture>(width, height);
     if (!picture->IsOk())
         return {};
     unsigned char* target = picture->GetData();

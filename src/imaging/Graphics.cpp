@@ -60,7 +60,7 @@ bool CGraphics::DrawDicomImage(const std::shared_ptr<DicomImage>& image, unsigne
     return impl && impl->DrawDicomImage(image, frame, MapTarget(target));
 }
 
-bool CGraphics::DrawBitmap(const std::shared_ptr<wxImage>& bitmap, const CBounds& target) {
+bool CGraphics::DrawBitmap(const std::shared_ptr<CPicture>& bitmap, const CBounds& target) {
     return impl && impl->DrawBitmap(bitmap, MapTarget(target));
 }
 

@@ -10,7 +10,7 @@
 #include "view/RectF.h"
 
 class DicomImage;
-class wxImage;
+class CPicture;
 class ICoordsMapping;
 class CMRectObject;
 class CMEllipseObject;
@@ -29,7 +29,7 @@ public:
     virtual bool DrawDicomImage(const std::shared_ptr<DicomImage>& image, unsigned frame,
                                 const RectF& target) = 0;
     // Draws a 24-bit picture stretched into the target, in window coordinates.
-    virtual bool DrawBitmap(const std::shared_ptr<wxImage>& bitmap, const RectF& target) = 0;
+    virtual bool DrawBitmap(const std::shared_ptr<CPicture>& bitmap, const RectF& target) = 0;
     // The measurements map their own image coordinates; degenerate shapes draw nothing (false).
     virtual bool DrawRectObject(const CMRectObject& object) = 0;
     virtual bool DrawEllipseObject(const CMEllipseObject& object) = 0;
@@ -72,7 +72,7 @@ public:
     // The target is in image coordinates. False without a back-end.
     virtual bool DrawDicomImage(const std::shared_ptr<DicomImage>& image, unsigned frame,
                                 const CBounds& target);
-    virtual bool DrawBitmap(const std::shared_ptr<wxImage>& bitmap, const CBounds& target);
+    virtual bool DrawBitmap(const std::shared_ptr<CPicture>& bitmap, const CBounds& target);
     virtual bool DrawRectObject(const CMRectObject& object);
     virtual bool DrawEllipseObject(const CMEllipseObject& object);
     virtual bool DrawDistanceObject(const CMDistanceObject& object);

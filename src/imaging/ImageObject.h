@@ -14,7 +14,7 @@
 #include "view/Matrix3x3.h"
 
 class CModalityPixels;
-class wxImage;
+class CPicture;
 namespace cv {
 class Mat;
 }
@@ -23,7 +23,7 @@ using AnnotationPtr = std::shared_ptr<CAnnotationObject>;
 using AnnotationCollection = TCollection<AnnotationPtr>;
 
 // The 24-bit picture a frame renders to; what export, the clipboard and picture drawing take.
-using BitmapPtr = std::shared_ptr<wxImage>;
+using BitmapPtr = std::shared_ptr<CPicture>;
 
 // An image of any kind: knows how to load and draw itself, change orientation and size, render
 // frames into pictures and carry the annotations drawn on it.

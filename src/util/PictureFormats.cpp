@@ -1,7 +1,8 @@
 #include "util/PictureFormats.h"
 
 #include <iterator>
-#include <wx/image.h>
+
+#include "picture/PictureCodec.h"
 
 static const CPictureFormat kFormats[] = {
     {1, L"BMP files", L".bmp", L"image/bmp"},  {2, L"GIF files", L".gif", L"image/gif"},
@@ -43,27 +44,38 @@ std::wstring GetFormatMimeType(const std::wstring& extension) {
     return format ? format->mimeType : std::wstring();
 }
 
-// The picture handlers name some types with the "x-" prefix of unregistered types (BMP is
-// "image/x-bmp" there), so the prefix is ignored when comparing.
-static std::wstring WithoutUnregisteredPrefix(std::wstring mimeType) {
+namespace {
+
+// The formats with a picture writer, in the order GetEncoderClsid counts them.
+struct CEncoder {
+    const wchar_t* mimeType;
+    PictureFileFormat format;
+};
+const CEncoder kEncoders[] = {
+    {L"image/bmp", PictureFileFormat::Bmp},   {L"image/gif", PictureFileFormat::Gif},
+    {L"image/jpeg", PictureFileFormat::Jpeg}, {L"image/png", PictureFileFormat::Png},
+    {L"image/tiff", PictureFileFormat::Tiff},
+};
+
+// Some name types with the "x-" prefix of unregistered types ("image/x-bmp"), so the prefix is
+// ignored when comparing.
+std::wstring WithoutUnregisteredPrefix(std::wstring mimeType) {
     const size_t slash = mimeType.find(L'/');
     if (slash != std::wstring::npos && mimeType.compare(slash + 1, 2, L"x-") == 0)
         mimeType.erase(slash + 1, 2);
     return mimeType;
 }
 
-int GetEncoderClsid(const std::wstring& mimeType, int& bitmapType) {
+} // namespace
+
+int GetEncoderClsid(const std::wstring& mimeType, int& format) {
     if (mimeType.empty())
         return -1;
     const std::wstring wanted = WithoutUnregisteredPrefix(mimeType);
-    int index = 0;
-    for (wxList::compatibility_iterator node = wxImage::GetHandlers().GetFirst(); node;
-         node = node->GetNext(), ++index) {
-        const auto* handler = static_cast<const wxImageHandler*>(node->GetData());
-        if (WithoutUnregisteredPrefix(handler->GetMimeType().ToStdWstring()) == wanted) {
-            bitmapType = handler->GetType();
-            return index;
+    for (size_t index = 0; index < std::size(kEncoders); ++index)
+        if (wanted == kEncoders[index].mimeType) {
+            format = static_cast<int>(kEncoders[index].format);
+            return static_cast<int>(index);
         }
-    }
     return -1;
 }

@@ -21,7 +21,7 @@ int GetFormatIdentifier(const std::wstring& extension);
 // The MIME type of the format with this extension (exactly), or empty.
 std::wstring GetFormatMimeType(const std::wstring& extension);
 
-// Finds the picture writer for a MIME type among the registered picture handlers: returns the
-// handler's position and stores its bitmap type (a wxBitmapType) in `bitmapType`; -1 when there
-// is none. "image/x-name" and "image/name" are taken as the same type.
-int GetEncoderClsid(const std::wstring& mimeType, int& bitmapType);
+// Finds the picture writer for a MIME type: returns its position among the writers and stores its
+// format (a PictureFileFormat) in `format`; -1 when there is none. "image/x-name" and "image/name"
+// are taken as the same type.
+int GetEncoderClsid(const std::wstring& mimeType, int& format);

@@ -6,6 +6,7 @@
 
 #include "annotation/AnnotationObject.h"
 #include "imaging/Graphics.h"
+#include "picture/Picture.h"
 
 class CDCMImageObject;
 class CTestFolder;
@@ -22,7 +23,7 @@ public:
     bool DrawDicomImage(const std::shared_ptr<DicomImage>&, unsigned, const RectF&) override {
         return Record("image", nullptr);
     }
-    bool DrawBitmap(const std::shared_ptr<wxImage>&, const RectF&) override {
+    bool DrawBitmap(const std::shared_ptr<CPicture>&, const RectF&) override {
         return Record("bitmap", nullptr);
     }
     bool DrawRectObject(const CMRectObject& object) override { return Record("rect", &object); }

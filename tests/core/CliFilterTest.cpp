@@ -7,9 +7,9 @@
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
-#include <wx/image.h>
 
 #include "CliRunner.h"
+#include "PictureTestSupport.h"
 #include "TestFolder.h"
 #include "app/SyntheticDicom.h"
 #include "imaging/DCMImageObject.h"
@@ -30,7 +30,7 @@ bool WriteTestImage(const std::string& path) {
     return WriteSyntheticImage(desc, path);
 }
 
-std::vector<unsigned char> Pixels(const wxImage& picture) {
+std::vector<unsigned char> Pixels(const CPicture& picture) {
     const unsigned char* data = picture.GetData();
     return std::vector<unsigned char>(data, data + 3 * picture.GetWidth() * picture.GetHeight());
 }
@@ -124,7 +124,7 @@ TEST(CliFilter, NamesRunTheirMenuCommandsInOrder) {
         auto result =
             RunCliLine("render " + Quote(folder.File("a.dcm")) + " " + c.arguments + " -o " + Quote(out));
         ASSERT_EQ(result.status, 0) << c.arguments << "\n" << result.Combined();
-        wxImage picture(wxString::FromUTF8(out));
+        const CPicture picture = LoadPicture(out);
         ASSERT_TRUE(picture.IsOk()) << c.arguments;
         EXPECT_EQ(Pixels(picture), expected) << c.arguments;
     }

@@ -4,9 +4,9 @@
 #include <string>
 
 #include <dcmtk/dcmdata/dcfilefo.h>
-#include <wx/image.h>
 
 #include "CliRunner.h"
+#include "PictureTestSupport.h"
 #include "TestFolder.h"
 #include "app/SyntheticDicom.h"
 
@@ -69,7 +69,7 @@ TEST(Cli, RenderAppliesOperationsInOrder) {
     auto result = RunCliLine("render " + Quote(folder.File("a.dcm")) +
                              " --window 250 500 --flip h --rotate right -o " + Quote(folder.File("out.bmp")));
     ASSERT_EQ(result.status, 0) << result.Combined();
-    wxImage picture(wxString::FromUTF8(folder.File("out.bmp")));
+    const CPicture picture = LoadPicture(folder.File("out.bmp"));
     ASSERT_TRUE(picture.IsOk());
     EXPECT_EQ(picture.GetWidth(), 4);
     EXPECT_EQ(picture.GetHeight(), 6);
@@ -84,7 +84,7 @@ TEST(Cli, RenderAppliesOperationsInOrder) {
                 .status,
             0)
             << ext;
-        wxImage written(wxString::FromUTF8(out));
+        const CPicture written = LoadPicture(out);
         ASSERT_TRUE(written.IsOk()) << ext;
         EXPECT_EQ(written.GetWidth(), 12) << ext;
     }

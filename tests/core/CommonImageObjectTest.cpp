@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <wx/image.h>
-
+#include "PictureTestSupport.h"
 #include "TestFolder.h"
 #include "imaging/CommonImageObject.h"
 #include "imaging/PictureWriter.h"
@@ -10,8 +9,8 @@
 namespace {
 
 // A 4x2 picture with distinct colours per pixel.
-wxImage SmallPicture() {
-    wxImage picture(4, 2);
+CPicture SmallPicture() {
+    CPicture picture(4, 2);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 4; ++x)
             picture.SetRGB(x, y, static_cast<unsigned char>(x * 60), static_cast<unsigned char>(y * 200), 17);
@@ -56,7 +55,7 @@ TEST(CommonImage, EveryPictureFormatLoadsWithItsSize) {
 TEST(CommonImage, FlipsAndTurnsChangeThePictureInPlace) {
     CTestFolder folder;
     const std::string path = folder.File("p.png");
-    ASSERT_TRUE(SmallPicture().SaveFile(wxString::FromUTF8(path)));
+    ASSERT_TRUE(SavePicture(SmallPicture(), path));
     auto image = OpenPictureFile(Utf8ToWide(path));
     ASSERT_TRUE(image);
     BitmapPtr shown = image->GetBitmap(7);
@@ -94,13 +93,13 @@ TEST(CommonImage, UnreadableFilesAreRefused) {
 
 TEST(CommonImage, TruncatedPicturesNeverCrash) {
     CTestFolder folder;
-    wxImage big(64, 48);
+    CPicture big(64, 48);
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 64; ++x)
             big.SetRGB(x, y, static_cast<unsigned char>(x * 4), static_cast<unsigned char>(y * 5), 99);
     for (const char* ext : {"png", "bmp", "jpg", "tif"}) {
         const std::string path = folder.File(std::string("src.") + ext);
-        ASSERT_TRUE(big.SaveFile(wxString::FromUTF8(path)));
+        ASSERT_TRUE(SavePicture(big, path));
         const std::string bytes = ReadBytes(path);
         for (size_t cut : {size_t(8), bytes.size() / 3, bytes.size() - 5}) {
             const std::string cutPath = folder.File(std::string("cut.") + ext);
@@ -117,10 +116,10 @@ TEST(CommonImage, TruncatedPicturesNeverCrash) {
 TEST(CommonImage, EnsureLoadedKeepsAValidPicture) {
     CTestFolder folder;
     const std::string path = folder.File("p.png");
-    ASSERT_TRUE(SmallPicture().SaveFile(wxString::FromUTF8(path)));
+    ASSERT_TRUE(SavePicture(SmallPicture(), path));
     auto image = OpenPictureFile(Utf8ToWide(path));
     ASSERT_TRUE(image);
-    ASSERT_TRUE(wxImage(9, 9).SaveFile(wxString::FromUTF8(path))); // changed on disk
+    ASSERT_TRUE(SavePicture(CPicture(9, 9), path)); // changed on disk
     EXPECT_TRUE(image->EnsureLoaded());
     EXPECT_EQ(image->GetWidth(), 4);
 }

@@ -8,8 +8,8 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
 #include <opencv2/core.hpp>
-#include <wx/image.h>
 
+#include "PictureTestSupport.h"
 #include "TestFolder.h"
 #include "app/SyntheticDicom.h"
 #include "imaging/CommonImageObject.h"
@@ -291,8 +291,8 @@ TEST(DCMImageFilter, NothingChangesWithoutAPictureOrWithRefusedArguments) {
     EXPECT_EQ(Number(image->GetDataset(), DCM_BitsAllocated), 16);
     EXPECT_TRUE(Same(Shown(*image), before));
 
-    wxImage picture(4, 4);
-    ASSERT_TRUE(picture.SaveFile(wxString::FromUTF8(folder.File("p.png")), wxBITMAP_TYPE_PNG));
+    CPicture picture(4, 4);
+    ASSERT_TRUE(SavePicture(picture, folder.File("p.png")));
     auto common = OpenPictureFile(folder.WFile("p.png"));
     ASSERT_TRUE(common);
     EXPECT_FALSE(common->CreateFilterSource());

@@ -6,12 +6,12 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcxfer.h>
-#include <wx/image.h>
 
 #include "TestFolder.h"
 #include "app/SyntheticDicom.h"
 #include "imaging/DCMImageObject.h"
 #include "model/DicomSeries.h"
+#include "picture/Picture.h"
 #include "util/Utf8.h"
 
 namespace {

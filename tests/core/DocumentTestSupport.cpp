@@ -1,8 +1,7 @@
 #include "DocumentTestSupport.h"
+#include "PictureTestSupport.h"
 
 #include <filesystem>
-
-#include <wx/image.h>
 
 #include "TestFolder.h"
 
@@ -33,9 +32,9 @@ bool WriteDicomFiles(const CTestFolder& folder, const std::vector<CDicomFixtureF
 }
 
 bool WritePicture(const std::string& path, int width, int height) {
-    wxImage picture(width, height);
+    CPicture picture(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             picture.SetRGB(x, y, static_cast<unsigned char>(x * 10), static_cast<unsigned char>(y * 10), 50);
-    return picture.SaveFile(wxString::FromUTF8(path.c_str()), wxBITMAP_TYPE_PNG);
+    return SavePicture(picture, path.c_str());
 }

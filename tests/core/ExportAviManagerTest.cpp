@@ -10,9 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include <wx/image.h>
-
 #include "ExportTestSupport.h"
+#include "PictureTestSupport.h"
 #include "TestFolder.h"
 #include "export/Avi.h"
 #include "export/ExportAviManager.h"
@@ -139,8 +138,8 @@ TEST(ExportAviManager, EncodersWriteFramesOfTheStreamSize) {
 
 TEST(ExportAviManager, PicturesAndBrokenFramesAddNothing) {
     CTestFolder folder;
-    wxImage source(5, 3);
-    ASSERT_TRUE(source.SaveFile(wxString::FromUTF8(folder.File("pic.png").c_str()), wxBITMAP_TYPE_PNG));
+    CPicture source(5, 3);
+    ASSERT_TRUE(SavePicture(source, folder.File("pic.png").c_str()));
     auto picture = GetImportFactory()->OpenPictureFile(folder.WFile("pic.png"));
     ASSERT_TRUE(picture);
     CExportAviManager manager(folder.WFile("deep/er/video.avi"), true, 25);

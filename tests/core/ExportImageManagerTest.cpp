@@ -6,9 +6,9 @@
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
-#include <wx/image.h>
 
 #include "ExportTestSupport.h"
+#include "PictureTestSupport.h"
 #include "TestFolder.h"
 #include "export/ExportImageManager.h"
 #include "export/VLExportFactory.h"
@@ -21,10 +21,8 @@ namespace {
 
 using Files = std::vector<std::string>;
 
-wxImage Load(const std::string& path) {
-    wxImage picture;
-    picture.LoadFile(wxString::FromUTF8(path.c_str()));
-    return picture;
+CPicture Load(const std::string& path) {
+    return LoadPicture(path);
 }
 
 // The image named `name` in the container, or null.
@@ -38,7 +36,7 @@ CDCMImageObject* FindImage(CDicomContainer& container, const std::wstring& name)
     return nullptr;
 }
 
-bool SamePixels(const wxImage& a, const wxImage& b) {
+bool SamePixels(const CPicture& a, const CPicture& b) {
     return a.IsOk() && b.IsOk() && a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight() &&
            std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
 }
@@ -105,7 +103,7 @@ TEST(ExportImageManager, WritesEachRasterFormatAndNothingForTheOthers) {
             continue;
         }
         ASSERT_EQ(files, Files{"IM" + WideToUtf8(c.extension)});
-        const wxImage picture = Load(out + "/" + files[0]);
+        const CPicture picture = Load(out + "/" + files[0]);
         ASSERT_TRUE(picture.IsOk()) << files[0];
         EXPECT_EQ(picture.GetWidth(), 7);
         EXPECT_EQ(picture.GetHeight(), 5);
@@ -236,9 +234,11 @@ TEST(ExportImageManager, FailuresSkipOnlyWhatFailed) {
 
 TEST(ExportImageManager, APictureFileIsOneImageWhateverTheChoices) {
     CTestFolder folder;
-    wxImage source(5, 3);
-    source.SetRGB(wxRect(0, 0, 5, 3), 10, 200, 30);
-    ASSERT_TRUE(source.SaveFile(wxString::FromUTF8(folder.File("pic.png").c_str()), wxBITMAP_TYPE_PNG));
+    CPicture source(5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            source.SetRGB(x, y, 10, 200, 30);
+    ASSERT_TRUE(SavePicture(source, folder.File("pic.png").c_str()));
     auto picture = GetImportFactory()->OpenPictureFile(folder.WFile("pic.png"));
     ASSERT_TRUE(picture);
     for (bool frames : {false, true}) {

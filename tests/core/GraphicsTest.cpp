@@ -11,6 +11,7 @@
 #include "annotation/MRectObject.h"
 #include "app/VLSetting.h"
 #include "imaging/Graphics.h"
+#include "picture/Picture.h"
 #include "util/LengthFormat.h"
 #include "view/CoordsMapping.h"
 
@@ -41,7 +42,7 @@ public:
         calls.push_back({"image" + std::to_string(frame), nullptr, target, {}});
         return result;
     }
-    bool DrawBitmap(const std::shared_ptr<wxImage>&, const RectF& target) override {
+    bool DrawBitmap(const std::shared_ptr<CPicture>&, const RectF& target) override {
         calls.push_back({"bitmap", nullptr, target, {}});
         return result;
     }

@@ -3,9 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include <wx/image.h>
-
 #include "CliRunner.h"
+#include "PictureTestSupport.h"
 #include "TestFolder.h"
 #include "app/SyntheticDicom.h"
 
@@ -65,8 +64,8 @@ TEST(InfoCommand, PrintsTheBrowserTreeSortedByPatientName) {
 TEST(InfoCommand, FilesPicturesAndFailures) {
     CTestFolder folder;
     Write(folder, "one.dcm", Desc("Single", "7", "", "Only"));
-    wxImage picture(3, 2);
-    ASSERT_TRUE(picture.SaveFile(folder.File("picture.png"), wxBITMAP_TYPE_PNG));
+    CPicture picture(3, 2);
+    ASSERT_TRUE(SavePicture(picture, folder.File("picture.png")));
     std::filesystem::create_directories(folder.File("empty"));
     struct Case {
         std::vector<std::string> words;

@@ -22,7 +22,6 @@
 #include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmdata/dcxfer.h>
-#include <wx/image.h>
 
 #include "CliRunner.h"
 #include "TestFolder.h"
@@ -30,6 +29,7 @@
 #include "imaging/DCMImageObject.h"
 #include "imaging/DicomSupport.h"
 #include "imaging/Jpeg2000Codec.h"
+#include "picture/Picture.h"
 #include "util/Utf8.h"
 
 namespace {

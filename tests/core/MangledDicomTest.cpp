@@ -7,6 +7,7 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
 
+#include "ScopedPixelLimit.h"
 #include "TestFolder.h"
 #include "app/SyntheticDicom.h"
 #include "export/ExportImageManager.h"
@@ -14,6 +15,7 @@
 #include "imaging/DicomSupport.h"
 #include "model/DicomContainer.h"
 #include "model/VLImportFactory.h"
+#include "picture/Picture.h"
 #include "util/Utf8.h"
 
 #include <filesystem>
@@ -73,13 +75,6 @@ std::string WriteAbsurdGeometry(const CTestFolder& folder, const std::string& na
     EXPECT_TRUE(file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good());
     return path;
 }
-
-// Sets the decoded-pixel bound for one test and restores the default after it.
-class CScopedPixelLimit {
-public:
-    explicit CScopedPixelLimit(uint64_t bytes) { SetDecodedPixelLimit(bytes); }
-    ~CScopedPixelLimit() { SetDecodedPixelLimit(0); }
-};
 
 bool Contains(const std::wstring& text, const std::wstring& part) {
     return text.find(part) != std::wstring::npos;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <wx/image.h>
 
+#include "picture/PictureCodec.h"
 #include "util/PictureFormats.h"
 
 TEST(PictureFormats, TableRowsAreNumberedOneToSixInDialogOrder) {
@@ -32,28 +32,29 @@ TEST(PictureFormats, LookupsMissReturnEmptyOrZero) {
 namespace {
 struct EncoderCase {
     const wchar_t* extension;
-    wxBitmapType type;
+    PictureFileFormat format;
 };
 } // namespace
 
 class EncoderLookupTest : public testing::TestWithParam<EncoderCase> {};
 
 TEST_P(EncoderLookupTest, EveryRasterFormatFindsItsPictureWriter) {
-    int bitmapType = -1;
-    const int index = GetEncoderClsid(GetFormatMimeType(GetParam().extension), bitmapType);
+    int format = -1;
+    const int index = GetEncoderClsid(GetFormatMimeType(GetParam().extension), format);
     ASSERT_GE(index, 0);
-    EXPECT_EQ(bitmapType, GetParam().type);
-    const auto* handler = static_cast<const wxImageHandler*>(
-        wxImage::GetHandlers().Item(static_cast<size_t>(index))->GetData());
-    EXPECT_EQ(handler->GetType(), GetParam().type);
+    EXPECT_EQ(format, static_cast<int>(GetParam().format));
+    // The writer found is the one the extension names when a file is written.
+    EXPECT_EQ(GetPictureFormatOfName(std::wstring(L"a") + GetParam().extension), GetParam().format);
+    int again = -1;
+    EXPECT_EQ(GetEncoderClsid(L"image/x-" + GetFormatMimeType(GetParam().extension).substr(6), again), index);
 }
 
 INSTANTIATE_TEST_SUITE_P(PictureFormats, EncoderLookupTest,
-                         testing::Values(EncoderCase{L".bmp", wxBITMAP_TYPE_BMP},
-                                         EncoderCase{L".gif", wxBITMAP_TYPE_GIF},
-                                         EncoderCase{L".jpg", wxBITMAP_TYPE_JPEG},
-                                         EncoderCase{L".png", wxBITMAP_TYPE_PNG},
-                                         EncoderCase{L".tif", wxBITMAP_TYPE_TIFF}));
+                         testing::Values(EncoderCase{L".bmp", PictureFileFormat::Bmp},
+                                         EncoderCase{L".gif", PictureFileFormat::Gif},
+                                         EncoderCase{L".jpg", PictureFileFormat::Jpeg},
+                                         EncoderCase{L".png", PictureFileFormat::Png},
+                                         EncoderCase{L".tif", PictureFileFormat::Tiff}));
 
 TEST(PictureFormats, EncoderLookupFailsForUnknownTypes) {
     int bitmapType = 12345;

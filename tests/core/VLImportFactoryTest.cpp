@@ -9,8 +9,8 @@
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
-#include <wx/image.h>
 
+#include "PictureTestSupport.h"
 #include "ScopedServices.h"
 #include "TestFolder.h"
 #include "TreeDescription.h"
@@ -126,8 +126,8 @@ TEST(ImportFactory, OpenTellsFoldersDicomDirsImagesAndPicturesApart) {
     fs::create_directories(folder.File("junk"));
     WriteBytes(folder.File("junk/notes.txt"), "not an image");
     WriteBytes(folder.File("text.txt"), "not an image either");
-    wxImage picture(3, 2);
-    ASSERT_TRUE(picture.SaveFile(folder.File("picture.png"), wxBITMAP_TYPE_PNG));
+    CPicture picture(3, 2);
+    ASSERT_TRUE(SavePicture(picture, folder.File("picture.png")));
     ASSERT_EQ(mkfifo(folder.File("fifo").c_str(), 0600), 0);
 
     struct Case {

@@ -22,7 +22,9 @@
 #include "export/PrintOptions.h"
 #include "export/VLPrintDialog.h"
 #include "imaging/DCMImageObject.h"
+#include "picture/Picture.h"
 #include "util/MessageService.h"
+#include "view/WxPicture.h"
 
 namespace {
 
@@ -111,7 +113,7 @@ TEST_F(PrintTest, PageShowsBandsAndTheImageAtItsNaturalSize) {
     auto doc = Open(UniformFrames(1, 100, 100));
     CDCMImageObject* image = doc->GetCurrentDicomImage();
     ASSERT_TRUE(image);
-    const wxImage rendered = *image->GetBitmap(0);
+    const wxImage rendered = ToWxImage(*image->GetBitmap(0));
     const int grey = rendered.GetRed(50, 50);
 
     struct Case {

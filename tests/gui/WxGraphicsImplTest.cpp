@@ -18,6 +18,7 @@
 #include "app/SyntheticDicom.h"
 #include "imaging/DCMImageObject.h"
 #include "imaging/Graphics.h"
+#include "picture/Picture.h"
 #include "util/LengthFormat.h"
 #include "util/Utf8.h"
 #include "view/CoordsMapping.h"
@@ -399,8 +400,8 @@ TEST(WxGraphics, HandlesAreUnfilledSixPixelCircles) {
 
 namespace {
 // Four quadrants: red, green / blue, white.
-std::shared_ptr<wxImage> Quadrants(int size) {
-    auto picture = std::make_shared<wxImage>(size, size);
+std::shared_ptr<CPicture> Quadrants(int size) {
+    auto picture = std::make_shared<CPicture>(size, size);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             const bool right = x >= size / 2, bottom = y >= size / 2;
@@ -510,7 +511,7 @@ TEST(WxGraphics, MissingFramesAndTargetsDrawNothing) {
     EXPECT_FALSE(canvas.graphics->DrawDicomImage(dicom, 5, CBounds{0, 0, 100, 100}));
     EXPECT_FALSE(canvas.graphics->DrawDicomImage(nullptr, 0, CBounds{0, 0, 100, 100}));
     EXPECT_FALSE(canvas.graphics->DrawBitmap(nullptr, CBounds{0, 0, 100, 100}));
-    EXPECT_FALSE(canvas.graphics->DrawBitmap(std::make_shared<wxImage>(), CBounds{0, 0, 100, 100}));
+    EXPECT_FALSE(canvas.graphics->DrawBitmap(std::make_shared<CPicture>(), CBounds{0, 0, 100, 100}));
     EXPECT_EQ(Lit(canvas.Result()), 0);
 
     // A back-end without a device context draws nowhere.

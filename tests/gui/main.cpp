@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
 #include "app/VelmoraApp.h"
-#include "imaging/PictureSupport.h"
 
 // The tests bring their own entry point.
 wxIMPLEMENT_APP_NO_MAIN(CVelmoraApp);
@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
     wxTheApp->CallOnInit();
     // A logged error must not open a modal dialog that nobody closes under a virtual X server.
     delete wxLog::SetActiveTarget(new wxLogStderr());
-    InitPictureSupport();
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxInitAllImageHandlers();
     const int result = RUN_ALL_TESTS();
     wxTheApp->OnExit();
     wxEntryCleanup();

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Start-up of the command line against DCMTK's dcm2pnm, as whole processes, side by side in one run:
+# --help, and the render of a 512x512 CT-like slice (16 bits stored in 12) to PNG. Each case runs
+# PAIRS pairs (the order alternating); the table gives the median wall time and the median peak
+# resident memory (/usr/bin/time -f %M), then the shared libraries each program loads.
+#
+#   bench/cli_startup_bench.sh [--build DIR] [--pairs N]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build"
+pairs=7
+while [[ $# -gt 0 ]]; do
+    case "$1" in
+    --build) build=$2; shift 2 ;;
+    --pairs) pairs=$2; shift 2 ;;
+    *) echo "usage: $0 [--build DIR] [--pairs N]" >&2; exit 2 ;;
+    esac
+done
+cli="$build/cli/velmora-cli"
+writer="$build/bench/write_series"
+[[ -x "$cli" && -x "$writer" ]] || { echo "$0: build velmora-cli and write_series first" >&2; exit 2; }
+command -v dcm2pnm >/dev/null || { echo "$0: dcm2pnm (package dcmtk) is missing" >&2; exit 2; }
+[[ -x /usr/bin/time ]] || { echo "$0: /usr/bin/time (package time) is missing" >&2; exit 2; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$writer" "$work/series" 1
+slice="$work/series/IM00001.dcm"
+
+# Runs one command; prints "MILLISECONDS KILOBYTES".
+measure() {
+    local start end
+    start=$(date +%s%N)
+    /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null 2>&1 || { echo "$0: failed: $*" >&2; exit 1; }
+    end=$(date +%s%N)
+    echo "$(( (end - start) / 1000 )) $(tail -n 1 "$work/time")"
+}
+
+median() {
+    sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# One case: a name, then our command and DCMTK's, separated by "--".
+run_case() {
+    local name=$1; shift
+    local ours=() theirs=()
+    while [[ $1 != -- ]]; do ours+=("$1"); shift; done
+    shift
+    theirs=("$@")
+    : >"$work/ours"; : >"$work/theirs"
+    for ((i = 0; i < pairs; ++i)); do
+        if ((i % 2)); then
+            measure "${theirs[@]}" >>"$work/theirs"; measure "${ours[@]}" >>"$work/ours"
+        else
+            measure "${ours[@]}" >>"$work/ours"; measure "${theirs[@]}" >>"$work/theirs"
+        fi
+    done
+    local ot tt om tm
+    ot=$(cut -d' ' -f1 "$work/ours" | median); tt=$(cut -d' ' -f1 "$work/theirs" | median)
+    om=$(cut -d' ' -f2 "$work/ours" | median); tm=$(cut -d' ' -f2 "$work/theirs" | median)
+    awk -v n="$name" -v ot="$ot" -v tt="$tt" -v om="$om" -v tm="$tm" 'BEGIN {
+        printf "%-26s %10.1f %10.1f %7.2f %10.1f %10.1f\n", n, ot / 1000, tt / 1000, ot / tt, om / 1024, tm / 1024 }'
+}
+
+libraries() {
+    LD_DEBUG=files "$@" 2>&1 >/dev/null | grep -c 'calling init' || true
+}
+
+echo "medians of $pairs pairs, whole processes; ours: velmora-cli, peer: dcm2pnm ($(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg))"
+printf "%-26s %10s %10s %7s %10s %10s\n" "case" "ours ms" "peer ms" "ratio" "ours MB" "peer MB"
+run_case "--help" "$cli" --help -- dcm2pnm --help
+run_case "render 512x512 CT to PNG" "$cli" render "$slice" -o "$work/ours.png" -- dcm2pnm +on "$slice" "$work/theirs.png"
+echo
+echo "shared libraries loaded for --help: velmora-cli $(libraries "$cli" --help), dcm2pnm $(libraries dcm2pnm --help)"
+if [[ -x "$build/cli/velmora-cli-all" ]]; then
+    echo "velmora-cli-all (video, pacs) loads $(libraries "$build/cli/velmora-cli-all" --help)"
+fi

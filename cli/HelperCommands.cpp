@@ -1,0 +1,52 @@
+// The video and pacs commands of velmora-cli itself: they run in velmora-cli-all, the same program
+// with every command linked in, so that FFmpeg, libcurl and the network libraries are loaded only by
+// the commands that use them and every other command starts without them.
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "CliCommand.h"
+
+namespace {
+
+const char kHelperName[] = "velmora-cli-all";
+
+// The helper beside this very executable; never looked up in PATH or the working folder, so nothing
+// placed elsewhere can stand in for it.
+std::string HelperPath() {
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return std::string();
+    const std::string path(self, static_cast<size_t>(length));
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1) + kHelperName;
+}
+
+// Replaces this process with the helper running the same command line; returns only on failure.
+int RunInHelper(const char* command, const std::vector<std::string>& args) {
+    const std::string helper = HelperPath();
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(helper.c_str()));
+    argv.push_back(const_cast<char*>(command));
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    if (!helper.empty())
+        ::execv(helper.c_str(), argv.data());
+    return CliFail(std::string("the ") + command + " command needs " + kHelperName +
+                   " beside velmora-cli: " + std::strerror(helper.empty() ? ENOENT : errno));
+}
+
+} // namespace
+
+int RunVideo(const std::vector<std::string>& args) {
+    return RunInHelper("video", args);
+}
+
+int RunPacs(const std::vector<std::string>& args) {
+    return RunInHelper("pacs", args);
+}

@@ -1,8 +1,0 @@
-#include "imaging/PictureSupport.h"
-
-#include <wx/image.h>
-
-void InitPictureSupport() {
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxInitAllImageHandlers();
-}
