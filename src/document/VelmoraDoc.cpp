@@ -14,6 +14,7 @@
 #include "document/ExportService.h"
 #include "imaging/CommonImageObject.h"
 #include "imaging/DCMImageObject.h"
+#include "imaging/FilterTable.h"
 #include "model/DicomContainer.h"
 #include "model/DicomPatient.h"
 #include "model/DicomSeries.h"
@@ -38,11 +39,6 @@ std::wstring FormatTwo(const wchar_t* format, int first, int second) {
     wchar_t buffer[64];
     std::swprintf(buffer, sizeof(buffer) / sizeof(buffer[0]), format, first, second);
     return buffer;
-}
-
-// A 3×3 kernel from its corner, edge and centre coefficients.
-std::vector<float> Kernel3(float corner, float edge, float centre) {
-    return {corner, edge, corner, edge, centre, edge, corner, edge, corner};
 }
 
 // The last non-empty part of a path, so a folder given with a trailing separator keeps its name.
@@ -457,19 +453,16 @@ void CVelmoraDoc::ChangeCurrentImage(Operation operation, unsigned code, bool ma
         SetModifiedFlag(true);
 }
 
-void CVelmoraDoc::Morphology(const wchar_t* dialogTitle, int kind) {
-    CImageObject* image = GetCurrentImage();
-    if (!image)
-        return;
-    int iterations = 1;
-    if (!GetDialogService().AskIterations(dialogTitle, iterations))
-        return;
-    // The dialog allows 1 to 100; anything else would be a faulty dialog.
-    if (iterations < 1 || iterations > 100)
-        return;
-    image->Morphology(kind, iterations);
-    NotifyAll(NOTIFY_IMAGE);
-    SetModifiedFlag(true);
+void CVelmoraDoc::ApplyFilter(const CImageFilter& filter) {
+    int iterations = kFewestFilterIterations;
+    if (filter.AsksIterations()) {
+        if (!GetCurrentImage() || !GetDialogService().AskIterations(filter.countTitle, iterations))
+            return;
+        // The dialog allows only this range; anything else would be a faulty dialog.
+        if (iterations < kFewestFilterIterations || iterations > kMostFilterIterations)
+            return;
+    }
+    ChangeCurrentImage<CImageObject>([&](CImageObject& image) { filter.apply(image, iterations); });
 }
 
 void CVelmoraDoc::ExportPictures() {
@@ -566,11 +559,6 @@ void CVelmoraDoc::AddCommand(unsigned id, void (CVelmoraDoc::*handler)(),
         [this, update](CCmdUI& state) { (this->*update)(state); });
 }
 
-void CVelmoraDoc::AddImageFilter(unsigned id, std::function<void(CImageObject&)> filter) {
-    commands.Add(
-        id, [this, filter](unsigned) { ChangeCurrentImage<CImageObject>(filter); }, EnableWhen(NEEDS_IMAGE));
-}
-
 void CVelmoraDoc::BuildCommandTable() {
     // File
     AddCommand(ID_FILE_SAVE, &CVelmoraDoc::OnFileSave);
@@ -592,28 +580,9 @@ void CVelmoraDoc::BuildCommandTable() {
     AddCommand(ID_SAVE_PRESET, &CVelmoraDoc::OnSavePreset, NEEDS_DICOM);
     commands.AddUpdate(ID_PRESET_COMBO, [this](CCmdUI& update) { UpdatePresetCombo(update); });
     // Filters
-    const float ninth = 0.1111f;
-    AddImageFilter(ID_BLUR, [](CImageObject& image) { image.Smooth(1.0f); });
-    AddImageFilter(ID_BLUR_MORE, [](CImageObject& image) { image.Smooth(2.0f); });
-    AddImageFilter(ID_AVERAGE,
-                   [=](CImageObject& image) { image.Convolve(std::vector<float>(9, ninth), 3, 3); });
-    AddImageFilter(ID_MOTION_BLUR,
-                   [=](CImageObject& image) { image.Convolve(std::vector<float>(9, ninth), 1, 9); });
-    AddImageFilter(ID_GAUSSIAN_BLUR,
-                   [](CImageObject& image) { image.Convolve(Kernel3(0.0113f, 0.0838f, 0.6193f), 3, 3); });
-    AddImageFilter(ID_SHARPEN, [](CImageObject& image) {
-        image.Convolve(Kernel3(-0.08335f, -0.33335f, 2.16665f), 3, 3);
-    });
-    AddImageFilter(ID_UNSHARP_MASK,
-                   [](CImageObject& image) { image.Convolve(Kernel3(-0.1667f, -0.6667f, 4.3333f), 3, 3); });
-    AddImageFilter(ID_CANNY, [](CImageObject& image) { image.DetectEdges(0, 1); });
-    AddImageFilter(ID_EDGE_SOBEL, [](CImageObject& image) { image.DetectEdges(2, 1); });
-    AddImageFilter(ID_LAPLACIAN, [](CImageObject& image) { image.DetectEdges(3, 1); });
-    AddCommand(ID_DILATION, &CVelmoraDoc::OnDilation, NEEDS_IMAGE);
-    AddCommand(ID_OPENING, &CVelmoraDoc::OnOpening, NEEDS_IMAGE);
-    AddCommand(ID_EROSION, &CVelmoraDoc::OnErosion, NEEDS_IMAGE);
-    AddCommand(ID_CLOSING, &CVelmoraDoc::OnClosing, NEEDS_IMAGE);
-    AddCommand(ID_MORPH_EDGE, &CVelmoraDoc::OnMorphEdge, NEEDS_IMAGE);
+    for (const CImageFilter& filter : GetImageFilters())
+        commands.Add(
+            filter.commandId, [this, &filter](unsigned) { ApplyFilter(filter); }, EnableWhen(NEEDS_IMAGE));
     // Image
     AddCommand(ID_IMAGE_SIZE, &CVelmoraDoc::OnImageSize, NEEDS_IMAGE);
     AddCommand(ID_RESET_CALIBRATION, &CVelmoraDoc::OnResetCalibration, &CVelmoraDoc::UpdateResetCalibration);
@@ -707,26 +676,6 @@ void CVelmoraDoc::OnSavePreset() {
     image->GetWindow(center, width);
     if (GetDialogService().SavePreset(name, center, width))
         settings->GetPresets().AddPreset(name, center, width);
-}
-
-void CVelmoraDoc::OnDilation() {
-    Morphology(L"Dilation", 2);
-}
-
-void CVelmoraDoc::OnOpening() {
-    Morphology(L"Opening", 0);
-}
-
-void CVelmoraDoc::OnErosion() {
-    Morphology(L"Erosion", 3);
-}
-
-void CVelmoraDoc::OnClosing() {
-    Morphology(L"Closing", 1);
-}
-
-void CVelmoraDoc::OnMorphEdge() {
-    Morphology(L"Gradient", 4);
 }
 
 void CVelmoraDoc::OnImageSize() {

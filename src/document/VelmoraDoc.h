@@ -18,6 +18,7 @@ class CDCMImageObject;
 class CDicomContainer;
 class CImageObject;
 class CSelection;
+struct CImageFilter;
 class IExportService;
 
 // The document of one opened path: owns the loaded hierarchy (or lone picture), knows the current
@@ -131,8 +132,6 @@ private:
     CCommandTable::UpdateRule EnableWhen(CommandNeeds needs);
     void AddCommand(unsigned id, void (CVelmoraDoc::*handler)(), CommandNeeds needs = NEEDS_NOTHING);
     void AddCommand(unsigned id, void (CVelmoraDoc::*handler)(), void (CVelmoraDoc::*update)(CCmdUI&));
-    // A filter that changes the current image, enabled with an image.
-    void AddImageFilter(unsigned id, std::function<void(CImageObject&)> filter);
     void BuildCommandTable();
     // Runs `operation` on the current image (the current DICOM image when Image is
     // CDCMImageObject); when there is one, and the operation changed it (an operation returning
@@ -153,11 +152,6 @@ private:
     void OnWindowDefault();
     void OnWindowAuto();
     void OnSavePreset();
-    void OnDilation();
-    void OnOpening();
-    void OnErosion();
-    void OnClosing();
-    void OnMorphEdge();
     void OnImageSize();
     void OnResetCalibration();
     void UpdateResetCalibration(CCmdUI& update);
@@ -177,7 +171,8 @@ private:
     void OnMeasureOptions();
     void UpdateImageSizePane(CCmdUI& update);
     void UpdatePlanePane(CCmdUI& update);
-    void Morphology(const wchar_t* title, int kind);
+    // Runs a filter of the Filter menu on the current image, asking for its iteration count first.
+    void ApplyFilter(const CImageFilter& filter);
     void ExportPictures();
     void ExportVideo();
     // Writes through the export service under a busy cursor and tells the user how it went.
