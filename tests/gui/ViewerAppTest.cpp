@@ -377,8 +377,8 @@ TEST(VLStatusBarTest, ZoomPaneSliderAndProgress) {
         EXPECT_EQ(bar->GetStatusText(CVLStatusBar::FIELD_ZOOM), c.pane) << c.zoom;
     }
     // A scan reports through CProgress: the bar appears, follows and goes.
-    SetProgressHost(bar);
     {
+        CScopedProgressHost installed(bar);
         CProgress progress(0, 1000);
         progress.Start();
         EXPECT_TRUE(bar->IsProgressShown());
@@ -389,7 +389,6 @@ TEST(VLStatusBarTest, ZoomPaneSliderAndProgress) {
         EXPECT_EQ(bar->GetProgressBar()->GetRange(), 2000);
     }
     EXPECT_FALSE(bar->IsProgressShown());
-    SetProgressHost(nullptr);
     frame->Destroy();
     Pump(50);
 }
