@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
-
 #include <functional>
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
+#include <wx/dataobj.h>
+#include <wx/dnd.h>
 #include <wx/dcscreen.h>
 #include <wx/filedlg.h>
 #include <wx/gauge.h>
@@ -28,6 +31,7 @@
 #include "app/DicomBrowserControlBar.h"
 #include "app/MainFrame.h"
 #include "app/SyntheticDicom.h"
+#include "app/VLSetting.h"
 #include "app/VLStatusBar.h"
 #include "app/VelmoraApp.h"
 #include "document/CommandIds.h"
@@ -445,4 +449,96 @@ TEST_F(ViewerAppTest, TheClosePromptsYesNeverWritesOverTheSource) {
                                                 std::filesystem::directory_iterator())),
               files);
     child->GetDocument()->SetModifiedFlag(false); // the tear-down closes without a question
+}
+
+namespace {
+
+// A file URI as a file manager puts it on the clipboard for a drop: every byte outside the
+// unreserved characters and '/' escaped.
+std::string FileUri(const std::string& path) {
+    std::string uri = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof(escaped), "%%%02X", c);
+            uri += escaped;
+        }
+    }
+    return uri;
+}
+
+// Answers the file dialog with `path` (in wx's form of a file name) and OK, without showing it.
+class CFileDialogAnswer : public wxModalDialogHook {
+public:
+    explicit CFileDialogAnswer(const wxString& path) : path(path) { Register(); }
+    ~CFileDialogAnswer() override { Unregister(); }
+    int Enter(wxDialog* dialog) override {
+        auto* files = dynamic_cast<wxFileDialog*>(dialog);
+        if (!files)
+            return wxID_NONE;
+        ++asked;
+        files->SetPath(path);
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+    wxString path;
+    int asked = 0;
+};
+
+// A DICOM file whose name holds a Latin-1 byte, as on an old CD: not valid UTF-8. `subfolder`, when
+// given, is made first.
+std::string WriteLatin1NamedFile(const CTestFolder& folder, const std::string& subfolder = "") {
+    CSyntheticImage image;
+    image.patientName = "Latin^Name";
+    image.rows = image.columns = 32;
+    if (!subfolder.empty())
+        std::filesystem::create_directories(folder.File(subfolder));
+    const std::string path = folder.File(subfolder.empty() ? "caf\xe9.dcm" : subfolder + "/caf\xe9.dcm");
+    EXPECT_TRUE(WriteSyntheticImage(image, path));
+    return path;
+}
+
+} // namespace
+
+TEST_F(ViewerAppTest, DroppedFileWhoseNameIsNotUtf8Opens) {
+    const std::string path = WriteLatin1NamedFile(study);
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    // The drop as GTK delivers it: a URI list that wx decodes with its file-name converter.
+    wxFileDataObject dropped;
+    const std::string uris = FileUri(path) + "\r\n";
+    ASSERT_TRUE(dropped.SetData(uris.size() + 1, uris.c_str()));
+    ASSERT_EQ(dropped.GetFilenames().size(), 1u);
+    auto* target = dynamic_cast<wxFileDropTarget*>(frame->GetDropTarget());
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(target->OnDropFiles(0, 0, dropped.GetFilenames()));
+    EXPECT_TRUE(messages.messages.empty()) << WideToUtf8(ReplaceEscapedBytes(messages.messages.front()));
+    CChildFrame* child = frame->FindDocument(PathToWide(path));
+    ASSERT_NE(child, nullptr);
+    CDCMImageObject* image = child->GetDocument()->GetCurrentDicomImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->EnsureLoaded()) << WideToUtf8(ReplaceEscapedBytes(image->GetLoadFailure()));
+    EXPECT_EQ(WideToUtf8(image->GetFilePath()), path);
+}
+
+TEST_F(ViewerAppTest, FileChosenInTheOpenDialogWhoseNameIsNotUtf8Opens) {
+    const std::string path = WriteLatin1NamedFile(study, "ann\xe9\x65");
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    {
+        // The name as the dialog hands it over: the file system's bytes through wx's converter.
+        CFileDialogAnswer answer(wxString(path.c_str(), *wxConvFileName));
+        EXPECT_TRUE(frame->BuildRouter().Execute(ID_FILE_OPEN));
+        EXPECT_EQ(answer.asked, 1);
+    }
+    EXPECT_TRUE(messages.messages.empty()) << WideToUtf8(ReplaceEscapedBytes(messages.messages.front()));
+    CChildFrame* child = frame->FindDocument(PathToWide(path));
+    ASSERT_NE(child, nullptr);
+    CDCMImageObject* image = child->GetDocument()->GetCurrentDicomImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->EnsureLoaded()) << WideToUtf8(ReplaceEscapedBytes(image->GetLoadFailure()));
+    // The folder is remembered as bytes too, for the next dialog.
+    EXPECT_EQ(WideToUtf8(GetSettings()->GetOpenFolder()), study.File("ann\xe9\x65") + "/");
 }
