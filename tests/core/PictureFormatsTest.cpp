@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <wx/image.h>
 
+#include "CaseName.h"
 #include "util/PictureFormats.h"
 
 TEST(PictureFormats, TableRowsAreNumberedOneToSixInDialogOrder) {
@@ -53,7 +54,10 @@ INSTANTIATE_TEST_SUITE_P(PictureFormats, EncoderLookupTest,
                                          EncoderCase{L".gif", wxBITMAP_TYPE_GIF},
                                          EncoderCase{L".jpg", wxBITMAP_TYPE_JPEG},
                                          EncoderCase{L".png", wxBITMAP_TYPE_PNG},
-                                         EncoderCase{L".tif", wxBITMAP_TYPE_TIFF}));
+                                         EncoderCase{L".tif", wxBITMAP_TYPE_TIFF}),
+                         [](const testing::TestParamInfo<EncoderCase>& info) {
+                             return CaseName(info.index, info.param.extension);
+                         });
 
 TEST(PictureFormats, EncoderLookupFailsForUnknownTypes) {
     int bitmapType = 12345;
