@@ -9,6 +9,7 @@
 #include "imaging/CommonImageObject.h"
 #include "imaging/DCMImageObject.h"
 #include "imaging/FilterTable.h"
+#include "imaging/ImageCasts.h"
 #include "util/RegularFile.h"
 #include "util/Utf8.h"
 
@@ -58,7 +59,7 @@ std::shared_ptr<CImageObject> OpenImage(const std::string& path, std::wstring& r
 }
 
 void Apply(CImageObject& image, const ImageOperation& op) {
-    auto* dicom = image.GetKind() == KIND_DICOM_IMAGE ? static_cast<CDCMImageObject*>(&image) : nullptr;
+    CDCMImageObject* dicom = AsDicomImage(&image);
     if (op.name == "--window" && dicom)
         dicom->SetWindow(op.values[0], op.values[1]);
     else if (op.name == "--default-window" && dicom)

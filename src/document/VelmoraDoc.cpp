@@ -15,10 +15,12 @@
 #include "imaging/CommonImageObject.h"
 #include "imaging/DCMImageObject.h"
 #include "imaging/FilterTable.h"
+#include "imaging/ImageCasts.h"
 #include "model/DicomContainer.h"
 #include "model/DicomPatient.h"
 #include "model/DicomSeries.h"
 #include "model/DicomStudy.h"
+#include "model/ImageWalk.h"
 #include "model/VLImportFactory.h"
 #include "util/FileSystem.h"
 #include "util/MessageService.h"
@@ -77,19 +79,15 @@ CVelmoraDoc::~CVelmoraDoc() {
 }
 
 CImageObject* CVelmoraDoc::GetCurrentImage() const {
-    return currentObject && currentObject->IsImage() ? static_cast<CImageObject*>(currentObject) : nullptr;
+    return AsImage(currentObject);
 }
 
 CDCMImageObject* CVelmoraDoc::GetCurrentDicomImage() const {
-    return currentObject && currentObject->GetKind() == KIND_DICOM_IMAGE
-               ? static_cast<CDCMImageObject*>(currentObject)
-               : nullptr;
+    return AsDicomImage(currentObject);
 }
 
 CCommonImageObject* CVelmoraDoc::GetCurrentPictureImage() const {
-    return currentObject && currentObject->GetKind() == KIND_PICTURE_IMAGE
-               ? static_cast<CCommonImageObject*>(currentObject)
-               : nullptr;
+    return AsPictureImage(currentObject);
 }
 
 CDicomContainer* CVelmoraDoc::GetContainer() const {
@@ -99,13 +97,7 @@ CDicomContainer* CVelmoraDoc::GetContainer() const {
 namespace {
 
 CDCMImageObject* FirstShowableImage(CDicomContainer& container) {
-    for (const auto& patient : container.GetPatients())
-        for (const auto& study : patient->GetStudies())
-            for (const auto& series : study->GetSeriesCollection())
-                for (const auto& image : series->GetImages())
-                    if (image && image->EnsureLoaded())
-                        return image.get();
-    return nullptr;
+    return FindImage(container, [](CDCMImageObject& image) { return image.EnsureLoaded(); });
 }
 
 } // namespace
@@ -156,8 +148,9 @@ void CVelmoraDoc::SetCurrentObject(CBaseObject* object) {
         CDicomSeries* series = container->GetCurrentSeries();
         double center = 0;
         double width = 0;
-        if (series && series->GetWindow(center, width) && object && object->GetKind() == KIND_DICOM_IMAGE)
-            static_cast<CDCMImageObject*>(object)->SetWindow(center, width);
+        CDCMImageObject* image = AsDicomImage(object);
+        if (series && series->GetWindow(center, width) && image)
+            image->SetWindow(center, width);
     }
     UpdateImageSizeText();
     selection->Clear(CSelection::SELECT_NOTIFY);
@@ -301,22 +294,7 @@ void CVelmoraDoc::RefreshCalibration() {
     CDicomContainer* container = GetContainer();
     if (!container)
         return;
-    for (auto& patient : container->GetPatients()) {
-        if (!patient)
-            continue;
-        for (auto& study : patient->GetStudies()) {
-            if (!study)
-                continue;
-            for (auto& series : study->GetSeriesCollection()) {
-                if (!series)
-                    continue;
-                for (auto& image : series->GetImages()) {
-                    if (image)
-                        image->ResetAnnotationMeasures();
-                }
-            }
-        }
-    }
+    ForEachImage(*container, [](CDCMImageObject& image) { image.ResetAnnotationMeasures(); });
 }
 
 bool CVelmoraDoc::CopyImageToClipboard() {
@@ -365,14 +343,7 @@ bool CVelmoraDoc::HoldsFile(const std::wstring& path) const {
     CDicomContainer* container = GetContainer();
     if (!container)
         return false;
-    for (const auto& patient : container->GetPatients())
-        for (const auto& study : patient->GetStudies())
-            for (const auto& series : study->GetSeriesCollection())
-                for (size_t i = 0; i < series->GetImageCount(); ++i)
-                    if (CDCMImageObject* image = series->GetImage(i, false))
-                        if (IsSameFile(path, image->GetFilePath()))
-                            return true;
-    return false;
+    return FindImage(*container, [&](CDCMImageObject& image) { return IsSameFile(path, image.GetFilePath()); });
 }
 
 std::wstring CVelmoraDoc::WhyNotSaveTo(const std::wstring& path) {
