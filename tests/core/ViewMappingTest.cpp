@@ -443,6 +443,16 @@ TEST_P(ViewMappingScrollRequests, MoveAndClampThePosition) {
     EXPECT_EQ(host.Vertical().position, 624);
 }
 
+namespace {
+std::string ScrollCaseName(const testing::TestParamInfo<ScrollCase>& info) {
+    static const char* const requests[] = {"LineUp",     "LineDown", "PageUp", "PageDown", "ThumbPosition",
+                                           "ThumbTrack", "Top",      "Bottom", "End"};
+    const ScrollCase& c = info.param;
+    const std::string request = c.request >= 0 && c.request < 9 ? requests[c.request] : "Unknown";
+    return CaseName(info.index, request + " " + std::to_string(c.thumb));
+}
+} // namespace
+
 INSTANTIATE_TEST_SUITE_P(
     ViewMapping, ViewMappingScrollRequests,
     testing::Values(ScrollCase{SCROLL_LINE_UP, 0, 514}, ScrollCase{SCROLL_LINE_DOWN, 0, 534},
@@ -451,13 +461,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ScrollCase{SCROLL_THUMB_TRACK, -20, 0}, ScrollCase{SCROLL_TOP, 0, 0},
                     ScrollCase{SCROLL_BOTTOM, 0, 1048}, ScrollCase{SCROLL_END, 700, 524},
                     ScrollCase{99, 700, 524}),
-    [](const testing::TestParamInfo<ScrollCase>& info) {
-        static const char* const requests[] = {"LineUp",     "LineDown", "PageUp", "PageDown", "ThumbPosition",
-                                               "ThumbTrack", "Top",      "Bottom", "End"};
-        const ScrollCase& c = info.param;
-        const std::string request = c.request >= 0 && c.request < 9 ? requests[c.request] : "Unknown";
-        return CaseName(info.index, request + " " + std::to_string(c.thumb));
-    });
+    ScrollCaseName);
 
 TEST_F(CViewMappingTest, LineRightAtTheEndChangesNothing) {
     mapping.SetZoom(4);
