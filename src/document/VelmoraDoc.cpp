@@ -343,7 +343,8 @@ bool CVelmoraDoc::HoldsFile(const std::wstring& path) const {
     CDicomContainer* container = GetContainer();
     if (!container)
         return false;
-    return FindImage(*container, [&](CDCMImageObject& image) { return IsSameFile(path, image.GetFilePath()); });
+    return FindImage(*container,
+                     [&](CDCMImageObject& image) { return IsSameFile(path, image.GetFilePath()); });
 }
 
 std::wstring CVelmoraDoc::WhyNotSaveTo(const std::wstring& path) {

@@ -104,14 +104,17 @@ TEST(CliFilter, EachMenuFilterAndItsCommandLineNameGiveTheSamePixels) {
         CCommandRouter router{{&document}};
         ASSERT_TRUE(document.OnOpenDocument(folder.WFile("a.dcm")));
         ASSERT_TRUE(router.Execute(id)) << filter->name;
-        const std::vector<std::wstring> asked = {L"iterations:" + std::wstring(filter->countTitle ? filter->countTitle : L"")};
-        EXPECT_EQ(dialogs.log, filter->AsksIterations() ? asked : std::vector<std::wstring>()) << filter->name;
+        const std::vector<std::wstring> asked = {L"iterations:" +
+                                                 std::wstring(filter->countTitle ? filter->countTitle : L"")};
+        EXPECT_EQ(dialogs.log, filter->AsksIterations() ? asked : std::vector<std::wstring>())
+            << filter->name;
         const auto fromMenu = Pixels(*document.GetCurrentImage()->GetBitmap(0));
         EXPECT_NE(fromMenu, unfiltered) << filter->name;
 
         const std::string name = std::string(filter->name) + (filter->AsksIterations() ? ":3" : "");
         const std::string out = folder.File("o.png");
-        auto result = RunCliLine("render " + Quote(folder.File("a.dcm")) + " --filter " + name + " -o " + Quote(out));
+        auto result =
+            RunCliLine("render " + Quote(folder.File("a.dcm")) + " --filter " + name + " -o " + Quote(out));
         ASSERT_EQ(result.status, 0) << name << "\n" << result.Combined();
         wxImage picture(wxString::FromUTF8(out));
         ASSERT_TRUE(picture.IsOk()) << name;

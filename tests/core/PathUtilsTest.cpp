@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{L"/data/a.b/c", L"/data/a.b/c"}, TextCase{L"/data/ct001.dcm", L"/data/ct001"},
                     TextCase{L"a.b.dcm", L"a.b"}, TextCase{L"noextension", L"noextension"},
                     TextCase{L"trailingdot.", L"trailingdot"}, TextCase{L"", L""}),
-                         InputName);
+    InputName);
 
 TEST(PathUtils, EndsWithBackslashAcceptsEitherSeparator) {
     EXPECT_TRUE(EndsWithBackslash(L"C:\\images\\"));

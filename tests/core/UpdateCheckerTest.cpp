@@ -3,8 +3,8 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <optional>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>

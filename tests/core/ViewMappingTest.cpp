@@ -304,19 +304,17 @@ TEST_P(ViewMappingDegenerate, FitModeKeepsTheLastMapping) {
     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
 }
 
-INSTANTIATE_TEST_SUITE_P(ViewMapping, ViewMappingDegenerate,
-                         testing::Values(DegenerateCase{{0, 0, 0, 0}, 1000, 800},
-                                         DegenerateCase{{0, 0, 0, 100}, 1000, 800},
-                                         DegenerateCase{{0, 0, 100, 0}, 1000, 800},
-                                         DegenerateCase{{0, 0, 512, 512}, 0, 0},
-                                         DegenerateCase{{0, 0, 512, 512}, 1000, 0}),
-                         [](const testing::TestParamInfo<DegenerateCase>& info) {
-                             const DegenerateCase& c = info.param;
-                             return CaseName(info.index, "Object " + std::to_string(int(c.bounds.right)) + "x" +
-                                                             std::to_string(int(c.bounds.bottom)) + " window " +
-                                                             std::to_string(c.clientWidth) + "x" +
-                                                             std::to_string(c.clientHeight));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    ViewMapping, ViewMappingDegenerate,
+    testing::Values(DegenerateCase{{0, 0, 0, 0}, 1000, 800}, DegenerateCase{{0, 0, 0, 100}, 1000, 800},
+                    DegenerateCase{{0, 0, 100, 0}, 1000, 800}, DegenerateCase{{0, 0, 512, 512}, 0, 0},
+                    DegenerateCase{{0, 0, 512, 512}, 1000, 0}),
+    [](const testing::TestParamInfo<DegenerateCase>& info) {
+        const DegenerateCase& c = info.param;
+        return CaseName(info.index, "Object " + std::to_string(int(c.bounds.right)) + "x" +
+                                        std::to_string(int(c.bounds.bottom)) + " window " +
+                                        std::to_string(c.clientWidth) + "x" + std::to_string(c.clientHeight));
+    });
 
 TEST_F(CViewMappingTest, FixedZoomMapsAZeroSizeObjectAtTheCentre) {
     mapping.SetZoom(2);

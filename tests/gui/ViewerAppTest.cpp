@@ -10,8 +10,8 @@
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
 #include <wx/dataobj.h>
-#include <wx/dnd.h>
 #include <wx/dcscreen.h>
+#include <wx/dnd.h>
 #include <wx/filedlg.h>
 #include <wx/gauge.h>
 #include <wx/menu.h>
