@@ -509,7 +509,7 @@ TEST_F(ViewerAppTest, DroppedFileWhoseNameIsNotUtf8Opens) {
 // The file dialogs hand over names through wx's file-name converter, as drops do; a dialog kept
 // from showing returns no name under GTK, so the conversion is checked on its own.
 TEST(WxPaths, NamesThatAreNotUtf8KeepTheirBytesBothWays) {
-    for (const std::string bytes : {std::string("/tmp/caf\xe9.dcm"), std::string("/data/ann\xe9\x65/\xff\xfe"),
+    for (const std::string& bytes : {std::string("/tmp/caf\xe9.dcm"), std::string("/data/ann\xe9\x65/\xff\xfe"),
                                     std::string("/data/caf\xc3\xa9.dcm"), std::string("relative/name")}) {
         const wxString fromDialog(bytes.c_str(), *wxConvFileName);
         const std::wstring path = PathFromWx(fromDialog);
