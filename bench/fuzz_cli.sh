@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs every velmora-cli command over hostile inputs (written by build/bench/fuzz_cases) with a time and
-# memory bound per run, and counts the outcomes. A run passes when it ends with status 0, or with status 1
+# memory bound per run, and counts the outcomes. Each run is bounded in processor time (--cpu-seconds:
+# a busy loop) and, more loosely, in wall time (--seconds: a run that blocks), so a loaded machine
+# slows the runs down without making them faults. A run passes when it ends with status 0, or with status 1
 # and a message; a crash, a time-out, a usage error or a silent failure is a fault. Exit status 1 when
 # any run faulted.
 #
-#   bench/fuzz_cli.sh [--cases N] [--seed S] [--build DIR] [--seconds T] [--keep] [--progress]
+#   bench/fuzz_cli.sh [--cases N] [--seed S] [--build DIR] [--seconds T] [--cpu-seconds C] [--keep] [--progress]
 #
 # The suite runs a small sample (--cases 30); run it standalone on thousands of cases.
 set -uo pipefail
@@ -13,6 +15,7 @@ cases=2000
 seed=21
 build="$root/build"
 seconds=30
+cpu_seconds=30
 keep=0
 progress=0
 while [[ $# -gt 0 ]]; do
@@ -21,9 +24,10 @@ while [[ $# -gt 0 ]]; do
     --seed) seed=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
+    --cpu-seconds) cpu_seconds=$2; shift 2 ;;
     --keep) keep=1; shift ;;
     --progress) progress=1; shift ;;
-    *) echo "usage: $0 [--cases N] [--seed S] [--build DIR] [--seconds T] [--keep] [--progress]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--cases N] [--seed S] [--build DIR] [--seconds T] [--cpu-seconds C] [--keep] [--progress]" >&2; exit 2 ;;
     esac
 done
 cli="$build/cli/velmora-cli"
@@ -56,6 +60,7 @@ run() {
     local status
     (
         ulimit -v "$memory_kb"
+        ulimit -t "$cpu_seconds"
         exec timeout -s KILL "$seconds" "$cli" "$@"
     ) >/dev/null 2>"$work/stderr"
     status=$?
@@ -92,7 +97,8 @@ for folder in "$work"/cases/case-*; do
 done
 
 elapsed=$(($(date +%s) - start))
-echo "runs: $runs (cases: $cases, commands per case: 7, bound: ${seconds} s, ${memory_kb} KB)"
+echo "runs: $runs (cases: $cases, commands per case: 7, bound: ${cpu_seconds} s of processor time," \
+    "${seconds} s wall time, ${memory_kb} KB)"
 echo "passed: $passed  refused with a message: $refused  faults: $faults  time: ${elapsed} s"
 printf "by status:"
 for status in "${!by_status[@]}"; do printf " %s=%s" "$status" "${by_status[$status]}"; done

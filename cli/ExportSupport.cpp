@@ -3,6 +3,7 @@
 #include "CliCommand.h"
 #include "export/ExportImageManager.h"
 #include "model/DicomContainer.h"
+#include "model/ImageWalk.h"
 #include "model/VLImportFactory.h"
 #include "util/FileSystem.h"
 #include "util/PathUtils.h"
@@ -11,12 +12,7 @@
 namespace {
 
 CBaseObject* FirstImage(CDicomContainer& container) {
-    for (const auto& patient : container.GetPatients())
-        for (const auto& study : patient->GetStudies())
-            for (const auto& series : study->GetSeriesCollection())
-                if (series->GetImageCount() > 0)
-                    return series->GetImage(0, false);
-    return nullptr;
+    return FindImage(container, [](CDCMImageObject&) { return true; });
 }
 
 } // namespace

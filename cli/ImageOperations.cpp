@@ -1,7 +1,6 @@
 #include "ImageOperations.h"
 
 #include <cwctype>
-#include <functional>
 
 #include "CliCommand.h"
 #include "app/VLPath.h"
@@ -9,7 +8,8 @@
 #include "app/WindowLevelPresets.h"
 #include "imaging/CommonImageObject.h"
 #include "imaging/DCMImageObject.h"
-#include "imaging/ImageFilters.h"
+#include "imaging/FilterTable.h"
+#include "imaging/ImageCasts.h"
 #include "util/RegularFile.h"
 #include "util/Utf8.h"
 
@@ -24,63 +24,33 @@ bool EqualsIgnoringCase(const std::wstring& first, const std::wstring& second) {
     return true;
 }
 
-// The filters of the Filter menu, named for the command line; morphological ones take
-// "NAME:N" with N iterations, as the iteration dialog allows.
-struct FilterCommand {
-    const char* name;
-    bool iterated;
-    std::function<void(CImageObject&, int iterations)> apply;
-};
-
-const std::vector<FilterCommand>& FilterCommands() {
-    static const std::vector<FilterCommand> commands = {
-        {"average", false, [](CImageObject& i, int) { i.Convolve(AverageKernel(), 3, 3); }},
-        {"blur", false, [](CImageObject& i, int) { i.Smooth(1.0f); }},
-        {"blur-more", false, [](CImageObject& i, int) { i.Smooth(2.0f); }},
-        {"motion-blur", false, [](CImageObject& i, int) { i.Convolve(MotionBlurKernel(), 1, 9); }},
-        {"gaussian-blur", false, [](CImageObject& i, int) { i.Convolve(GaussianBlurKernel(), 3, 3); }},
-        {"sharpen", false, [](CImageObject& i, int) { i.Convolve(SharpenKernel(), 3, 3); }},
-        {"unsharp-mask", false, [](CImageObject& i, int) { i.Convolve(UnsharpMaskKernel(), 3, 3); }},
-        {"canny", false, [](CImageObject& i, int) { i.DetectEdges(EDGE_CANNY, 1); }},
-        {"sobel", false, [](CImageObject& i, int) { i.DetectEdges(EDGE_SOBEL, 1); }},
-        {"laplacian", false, [](CImageObject& i, int) { i.DetectEdges(EDGE_LAPLACIAN_OF_GAUSSIAN, 1); }},
-        {"dilation", true, [](CImageObject& i, int n) { i.Morphology(MORPHOLOGY_DILATION, n); }},
-        {"erosion", true, [](CImageObject& i, int n) { i.Morphology(MORPHOLOGY_EROSION, n); }},
-        {"opening", true, [](CImageObject& i, int n) { i.Morphology(MORPHOLOGY_OPENING, n); }},
-        {"closing", true, [](CImageObject& i, int n) { i.Morphology(MORPHOLOGY_CLOSING, n); }},
-        {"gradient", true, [](CImageObject& i, int n) { i.Morphology(MORPHOLOGY_GRADIENT, n); }},
-    };
-    return commands;
-}
-
+// A filter of the Filter menu by its command-line name; one that asks for an iteration count takes
+// "NAME:N", as the iteration dialog allows.
 ImageOperation ParseFilter(const std::string& text) {
     const auto colon = text.find(':');
     const std::string name = text.substr(0, colon);
-    for (const auto& command : FilterCommands()) {
-        if (name != command.name)
-            continue;
-        if (!command.iterated) {
-            if (colon != std::string::npos)
-                throw CUsageError("--filter " + name + " takes no iterations");
-            return {"--filter", {0}, name};
-        }
-        if (colon == std::string::npos)
-            throw CUsageError("--filter " + name + " takes iterations: " + name + ":N");
-        long iterations = CliParseInt(text.substr(colon + 1), "--filter " + name);
-        if (iterations < 1 || iterations > 100)
-            throw CUsageError("--filter " + name + " takes 1 to 100 iterations");
-        return {"--filter", {double(iterations)}, name};
+    const CImageFilter* filter = FindImageFilter(name);
+    if (!filter)
+        throw CUsageError("unknown filter '" + text + "'");
+    if (!filter->AsksIterations()) {
+        if (colon != std::string::npos)
+            throw CUsageError("--filter " + name + " takes no iterations");
+        return {"--filter", {0}, name};
     }
-    throw CUsageError("unknown filter '" + text + "'");
+    if (colon == std::string::npos)
+        throw CUsageError("--filter " + name + " takes iterations: " + name + ":N");
+    long iterations = CliParseInt(text.substr(colon + 1), "--filter " + name);
+    if (iterations < kFewestFilterIterations || iterations > kMostFilterIterations)
+        throw CUsageError("--filter " + name + " takes " + std::to_string(kFewestFilterIterations) + " to " +
+                          std::to_string(kMostFilterIterations) + " iterations");
+    return {"--filter", {double(iterations)}, name};
 }
 
 void ApplyFilter(CImageObject& image, const ImageOperation& op) {
-    for (const auto& command : FilterCommands())
-        if (op.word == command.name)
-            command.apply(image, static_cast<int>(op.values[0]));
+    if (const CImageFilter* filter = FindImageFilter(op.word))
+        filter->apply(image, static_cast<int>(op.values[0]));
 }
 
-// Opens a DICOM file, or else a picture file, as the viewer does for a single file.
 // Opens a DICOM file, or else a picture file, as the viewer does for a single file; `reason` tells
 // why a DICOM file cannot be shown.
 std::shared_ptr<CImageObject> OpenImage(const std::string& path, std::wstring& reason) {
@@ -98,7 +68,7 @@ std::shared_ptr<CImageObject> OpenImage(const std::string& path, std::wstring& r
 }
 
 void Apply(CImageObject& image, const ImageOperation& op) {
-    auto* dicom = image.GetKind() == KIND_DICOM_IMAGE ? static_cast<CDCMImageObject*>(&image) : nullptr;
+    CDCMImageObject* dicom = AsDicomImage(&image);
     if (op.name == "--window" && dicom)
         dicom->SetWindow(op.values[0], op.values[1]);
     else if (op.name == "--default-window" && dicom)

@@ -12,6 +12,7 @@
 #include "annotation/MRectObject.h"
 #include "annotation/MeasureUnit.h"
 #include "imaging/DCMImageObject.h"
+#include "imaging/ImageCasts.h"
 #include "imaging/ModalityPixels.h"
 
 namespace {
@@ -161,11 +162,10 @@ int RunMeasure(const std::vector<std::string>& args) {
     auto image = PrepareImage(request.input, request.operations);
     if (!image)
         return 1;
-    if (image->GetKind() == KIND_DICOM_IMAGE) {
-        auto& dicom = static_cast<CDCMImageObject&>(*image);
-        if (request.frame >= dicom.GetFrameCount())
+    if (CDCMImageObject* dicom = AsDicomImage(image.get())) {
+        if (request.frame >= dicom->GetFrameCount())
             return CliFail("no frame " + std::to_string(request.frame) + " in " + request.input);
-        dicom.SetCurrentFrame(request.frame);
+        dicom->SetCurrentFrame(request.frame);
     } else if (request.frame != 0) {
         return CliFail("no frame " + std::to_string(request.frame) + " in " + request.input);
     }

@@ -25,6 +25,7 @@
 #include "app/VLStatusBar.h"
 #include "app/VelmoraApp.h"
 #include "app/WindowLevelPresets.h"
+#include "app/WxPaths.h"
 #include "archive/QueryRetrieveDlg.h"
 #include "document/CommandIds.h"
 #include "document/VelmoraDoc.h"
@@ -41,7 +42,7 @@ public:
     bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override {
         bool opened = false;
         for (const auto& name : names)
-            opened = wxGetApp().OpenDocumentFile(name.ToStdWstring()) || opened;
+            opened = wxGetApp().OpenDocumentFile(PathFromWx(name)) || opened;
         return opened;
     }
 };

@@ -24,6 +24,7 @@
 #include "app/VLStatusBar.h"
 #include "app/Version.h"
 #include "app/WebLinks.h"
+#include "app/WxPaths.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/OptionDlg.h"
 #include "dialogs/SimpleSplashWnd.h"
@@ -317,17 +318,17 @@ bool CVelmoraApp::PromptFileName(std::wstring& name, const std::wstring& title, 
     wildcard += "DICOM files (*.dcm)|*.dcm|DICOM 3.0 files (*.dcm30)|*.dcm30|All files (*.*)|*";
     const std::wstring folder =
         settings ? (open ? settings->GetOpenFolder() : settings->GetSaveFolder()) : L"";
-    wxFileName proposed(name);
-    wxFileDialog dialog(mainFrame, title, folder.empty() ? proposed.GetPath() : wxString(folder),
+    wxFileName proposed(PathToWx(name));
+    wxFileDialog dialog(mainFrame, title, folder.empty() ? proposed.GetPath() : PathToWx(folder),
                         proposed.GetFullName(), wildcard,
                         open ? (wxFD_OPEN | wxFD_FILE_MUST_EXIST) : (wxFD_SAVE | wxFD_OVERWRITE_PROMPT));
     // All files is selected when the dialog opens.
     dialog.SetFilterIndex(open ? 3 : 2);
     if (dialog.ShowModal() != wxID_OK)
         return false;
-    name = dialog.GetPath().ToStdWstring();
+    name = PathFromWx(dialog.GetPath());
     if (settings) {
-        const std::wstring chosenFolder = wxFileName(dialog.GetPath()).GetPathWithSep().ToStdWstring();
+        const std::wstring chosenFolder = PathFromWx(wxFileName(dialog.GetPath()).GetPathWithSep());
         if (open)
             settings->RememberOpenFolder(chosenFolder);
         else
@@ -376,12 +377,12 @@ void CVelmoraApp::OnScanFolder() {
     auto settings = GetSettings();
     std::wstring start = settings ? settings->GetOpenFolder() : L"";
     if (start.empty())
-        start = wxGetCwd().ToStdWstring();
-    wxDirDialog dialog(mainFrame, "Select a Dicom directory:", start,
+        start = PathFromWx(wxGetCwd());
+    wxDirDialog dialog(mainFrame, "Select a Dicom directory:", PathToWx(start),
                        wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK)
         return;
-    const std::wstring folder = AddTrailingBackslash(dialog.GetPath().ToStdWstring());
+    const std::wstring folder = AddTrailingBackslash(PathFromWx(dialog.GetPath()));
     OpenDocumentFile(folder);
     if (settings)
         settings->RememberOpenFolder(folder);

@@ -11,6 +11,7 @@
 #include <wx/valtext.h>
 
 #include "app/VLSetting.h"
+#include "app/WxPaths.h"
 #include "export/ExportSourceChoice.h"
 #include "util/FileSystem.h"
 #include "util/MessageService.h"
@@ -42,7 +43,7 @@ CExportToAviDlg::CExportToAviDlg(wxWindow* parent, const std::shared_ptr<CBaseOb
     grid->AddGrowableCol(1);
     grid->Add(new wxStaticText(this, wxID_ANY, "Output file:"), 0, wxALIGN_CENTER_VERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    outputFile = new wxTextCtrl(this, wxID_ANY, AddTrailingBackslash(folder) + L"video.avi",
+    outputFile = new wxTextCtrl(this, wxID_ANY, PathToWx(AddTrailingBackslash(folder) + L"video.avi"),
                                 wxDefaultPosition, wxSize(320, -1));
     outputFile->SetName("OutputFile");
     auto* browse = new wxButton(this, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
@@ -109,7 +110,7 @@ void CExportToAviDlg::OnOK(wxCommandEvent&) {
         return;
     }
     // Folder and name split at the last separator; a bare name goes into the default save folder.
-    const std::wstring path = outputFile->GetValue().ToStdWstring();
+    const std::wstring path = PathFromWx(outputFile->GetValue());
     const size_t cut = path.find_last_of(L"/\\");
     std::wstring folder;
     std::wstring name = path;

@@ -9,6 +9,7 @@
 #include <wx/textctrl.h>
 
 #include "app/VLSetting.h"
+#include "app/WxPaths.h"
 #include "export/ExportSourceChoice.h"
 #include "util/FileSystem.h"
 #include "util/MessageService.h"
@@ -26,7 +27,7 @@ CExportToImagesDlg::CExportToImagesDlg(wxWindow* parent, const std::shared_ptr<C
 
     grid->Add(new wxStaticText(this, wxID_ANY, "Destination:"), 0, wxALIGN_CENTER_VERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    destination = new wxTextCtrl(this, wxID_ANY, settings ? wxString(settings->GetSaveFolder()) : "",
+    destination = new wxTextCtrl(this, wxID_ANY, settings ? PathToWx(settings->GetSaveFolder()) : "",
                                  wxDefaultPosition, wxSize(320, -1));
     destination->SetName("Destination");
     auto* browse = new wxButton(this, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
@@ -91,7 +92,7 @@ void CExportToImagesDlg::OnFormat(wxCommandEvent&) {
 }
 
 void CExportToImagesDlg::OnOK(wxCommandEvent&) {
-    choice.destination = AddTrailingBackslash(destination->GetValue().ToStdWstring());
+    choice.destination = AddTrailingBackslash(PathFromWx(destination->GetValue()));
     choice.source = source->GetSource();
     choice.separateFrames = separateFrames->GetValue();
     choice.subFolders = subFolders->GetValue();

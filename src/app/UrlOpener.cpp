@@ -19,8 +19,8 @@ bool StartsWithNoCase(const std::wstring& text, const std::wstring& prefix) {
 }
 } // namespace
 
-void SetUrlOpener(UrlOpener opener) {
-    Opener() = std::move(opener);
+UrlOpener SetUrlOpener(UrlOpener opener) {
+    return std::exchange(Opener(), std::move(opener));
 }
 
 bool IsWebAddress(const std::wstring& url) {

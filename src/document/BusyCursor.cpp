@@ -1,11 +1,13 @@
 #include "document/BusyCursor.h"
 
+#include <utility>
+
 namespace {
 IBusyCursorHost* installed = nullptr;
 }
 
-void SetBusyCursorHost(IBusyCursorHost* host) {
-    installed = host;
+IBusyCursorHost* SetBusyCursorHost(IBusyCursorHost* host) {
+    return std::exchange(installed, host);
 }
 
 IBusyCursorHost* GetBusyCursorHost() {

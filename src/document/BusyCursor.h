@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/ScopedService.h"
+
 // Shows the wait cursor while a blocking command runs. The GUI installs a host; without one the
 // cursor calls do nothing.
 class IBusyCursorHost {
@@ -9,8 +11,10 @@ public:
     virtual void EndBusy() = 0;
 };
 
-void SetBusyCursorHost(IBusyCursorHost* host);
+// Installs the host and returns the one it replaced.
+IBusyCursorHost* SetBusyCursorHost(IBusyCursorHost* host);
 IBusyCursorHost* GetBusyCursorHost();
+using CScopedBusyCursorHost = TScopedService<IBusyCursorHost*, SetBusyCursorHost>;
 
 // The wait cursor for the lifetime of this object.
 class CBusyCursor {

@@ -1,5 +1,7 @@
 #include "document/ClipboardService.h"
 
+#include <utility>
+
 namespace {
 IClipboardService* installed = nullptr;
 }
@@ -8,6 +10,6 @@ IClipboardService* GetClipboardService() {
     return installed;
 }
 
-void SetClipboardService(IClipboardService* service) {
-    installed = service;
+IClipboardService* SetClipboardService(IClipboardService* service) {
+    return std::exchange(installed, service);
 }

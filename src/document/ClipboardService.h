@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "imaging/PackedDib.h"
+#include "util/ScopedService.h"
 
 // Puts pictures on the system clipboard. The GUI installs the real one; without it nothing reaches
 // a clipboard and every copy fails.
@@ -13,5 +14,7 @@ public:
     virtual bool PutDib(const PackedDib& dib) = 0;
 };
 
+// Set returns the service it replaced.
 IClipboardService* GetClipboardService();
-void SetClipboardService(IClipboardService* service);
+IClipboardService* SetClipboardService(IClipboardService* service);
+using CScopedClipboardService = TScopedService<IClipboardService*, SetClipboardService>;

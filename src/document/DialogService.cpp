@@ -1,5 +1,7 @@
 #include "document/DialogService.h"
 
+#include <utility>
+
 namespace {
 
 // Without a GUI every dialog is cancelled.
@@ -28,6 +30,6 @@ IDialogService& GetDialogService() {
     return installed ? *installed : fallback;
 }
 
-void SetDialogService(IDialogService* service) {
-    installed = service;
+IDialogService* SetDialogService(IDialogService* service) {
+    return std::exchange(installed, service);
 }

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "util/ScopedService.h"
+
 class CBaseObject;
 class CDCMImageObject;
 class CVelmoraDoc;
@@ -71,5 +73,7 @@ public:
 
 // The process-wide dialog service; never null. Without an installed one every dialog is cancelled
 // (command line, tests that do not care).
+// Set returns the service it replaced (null for the cancelling one).
 IDialogService& GetDialogService();
-void SetDialogService(IDialogService* service);
+IDialogService* SetDialogService(IDialogService* service);
+using CScopedDialogService = TScopedService<IDialogService*, SetDialogService>;

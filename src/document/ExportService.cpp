@@ -1,5 +1,7 @@
 #include "document/ExportService.h"
 
+#include <utility>
+
 namespace {
 std::shared_ptr<IExportService>& Instance() {
     static std::shared_ptr<IExportService> instance;
@@ -11,6 +13,6 @@ std::shared_ptr<IExportService> GetExportService() {
     return Instance();
 }
 
-void SetExportService(std::shared_ptr<IExportService> service) {
-    Instance() = std::move(service);
+std::shared_ptr<IExportService> SetExportService(std::shared_ptr<IExportService> service) {
+    return std::exchange(Instance(), std::move(service));
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "document/DialogService.h"
+#include "util/ScopedService.h"
 
 class CBaseObject;
 
@@ -19,6 +20,7 @@ public:
 };
 
 // The process-wide export service; empty until one is installed (then the export commands stop
-// after their dialog).
+// after their dialog). Set returns the service it replaced.
 std::shared_ptr<IExportService> GetExportService();
-void SetExportService(std::shared_ptr<IExportService> service);
+std::shared_ptr<IExportService> SetExportService(std::shared_ptr<IExportService> service);
+using CScopedExportService = TScopedService<std::shared_ptr<IExportService>, SetExportService>;

@@ -14,12 +14,15 @@
 #include "document/ExportService.h"
 #include "imaging/CommonImageObject.h"
 #include "imaging/DCMImageObject.h"
+#include "imaging/FilterTable.h"
+#include "imaging/ImageCasts.h"
 #include "layout/LayoutSetting.h"
 #include "layout/ViewportLayout.h"
 #include "model/DicomContainer.h"
 #include "model/DicomPatient.h"
 #include "model/DicomSeries.h"
 #include "model/DicomStudy.h"
+#include "model/ImageWalk.h"
 #include "model/VLImportFactory.h"
 #include "util/FileSystem.h"
 #include "util/MessageService.h"
@@ -40,11 +43,6 @@ std::wstring FormatTwo(const wchar_t* format, int first, int second) {
     wchar_t buffer[64];
     std::swprintf(buffer, sizeof(buffer) / sizeof(buffer[0]), format, first, second);
     return buffer;
-}
-
-// A 3×3 kernel from its corner, edge and centre coefficients.
-std::vector<float> Kernel3(float corner, float edge, float centre) {
-    return {corner, edge, corner, edge, centre, edge, corner, edge, corner};
 }
 
 // The last non-empty part of a path, so a folder given with a trailing separator keeps its name.
@@ -85,19 +83,15 @@ CVelmoraDoc::~CVelmoraDoc() {
 }
 
 CImageObject* CVelmoraDoc::GetCurrentImage() const {
-    return currentObject && currentObject->IsImage() ? static_cast<CImageObject*>(currentObject) : nullptr;
+    return AsImage(currentObject);
 }
 
 CDCMImageObject* CVelmoraDoc::GetCurrentDicomImage() const {
-    return currentObject && currentObject->GetKind() == KIND_DICOM_IMAGE
-               ? static_cast<CDCMImageObject*>(currentObject)
-               : nullptr;
+    return AsDicomImage(currentObject);
 }
 
 CCommonImageObject* CVelmoraDoc::GetCurrentPictureImage() const {
-    return currentObject && currentObject->GetKind() == KIND_PICTURE_IMAGE
-               ? static_cast<CCommonImageObject*>(currentObject)
-               : nullptr;
+    return AsPictureImage(currentObject);
 }
 
 CDicomContainer* CVelmoraDoc::GetContainer() const {
@@ -107,13 +101,7 @@ CDicomContainer* CVelmoraDoc::GetContainer() const {
 namespace {
 
 CDCMImageObject* FirstShowableImage(CDicomContainer& container) {
-    for (const auto& patient : container.GetPatients())
-        for (const auto& study : patient->GetStudies())
-            for (const auto& series : study->GetSeriesCollection())
-                for (const auto& image : series->GetImages())
-                    if (image && image->EnsureLoaded())
-                        return image.get();
-    return nullptr;
+    return FindImage(container, [](CDCMImageObject& image) { return image.EnsureLoaded(); });
 }
 
 // Every series of the tree in its order: patients, their studies, their series.
@@ -128,9 +116,9 @@ std::vector<CDicomSeries*> SeriesInOrder(CDicomContainer& container) {
 
 // An image shown in a viewport that follows another shows the window last chosen in its series.
 void ShowSeriesWindow(CBaseObject* object) {
-    if (!object || object->GetKind() != KIND_DICOM_IMAGE)
+    CDCMImageObject* image = AsDicomImage(object);
+    if (!image)
         return;
-    auto* image = static_cast<CDCMImageObject*>(object);
     double center = 0;
     double width = 0;
     image->EnsureLoaded();
@@ -258,8 +246,9 @@ void CVelmoraDoc::MakeCurrent(CBaseObject* object) {
         CDicomSeries* series = container->GetCurrentSeries();
         double center = 0;
         double width = 0;
-        if (series && series->GetWindow(center, width) && object && object->GetKind() == KIND_DICOM_IMAGE)
-            static_cast<CDCMImageObject*>(object)->SetWindow(center, width);
+        CDCMImageObject* image = AsDicomImage(object);
+        if (series && series->GetWindow(center, width) && image)
+            image->SetWindow(center, width);
     }
     UpdateImageSizeText();
     selection->Clear(CSelection::SELECT_NOTIFY);
@@ -405,22 +394,7 @@ void CVelmoraDoc::RefreshCalibration() {
     CDicomContainer* container = GetContainer();
     if (!container)
         return;
-    for (auto& patient : container->GetPatients()) {
-        if (!patient)
-            continue;
-        for (auto& study : patient->GetStudies()) {
-            if (!study)
-                continue;
-            for (auto& series : study->GetSeriesCollection()) {
-                if (!series)
-                    continue;
-                for (auto& image : series->GetImages()) {
-                    if (image)
-                        image->ResetAnnotationMeasures();
-                }
-            }
-        }
-    }
+    ForEachImage(*container, [](CDCMImageObject& image) { image.ResetAnnotationMeasures(); });
 }
 
 bool CVelmoraDoc::CopyImageToClipboard() {
@@ -469,14 +443,8 @@ bool CVelmoraDoc::HoldsFile(const std::wstring& path) const {
     CDicomContainer* container = GetContainer();
     if (!container)
         return false;
-    for (const auto& patient : container->GetPatients())
-        for (const auto& study : patient->GetStudies())
-            for (const auto& series : study->GetSeriesCollection())
-                for (size_t i = 0; i < series->GetImageCount(); ++i)
-                    if (CDCMImageObject* image = series->GetImage(i, false))
-                        if (IsSameFile(path, image->GetFilePath()))
-                            return true;
-    return false;
+    return FindImage(*container,
+                     [&](CDCMImageObject& image) { return IsSameFile(path, image.GetFilePath()); });
 }
 
 std::wstring CVelmoraDoc::WhyNotSaveTo(const std::wstring& path) {
@@ -557,19 +525,16 @@ void CVelmoraDoc::ChangeCurrentImage(Operation operation, unsigned code, bool ma
         SetModifiedFlag(true);
 }
 
-void CVelmoraDoc::Morphology(const wchar_t* dialogTitle, int kind) {
-    CImageObject* image = GetCurrentImage();
-    if (!image)
-        return;
-    int iterations = 1;
-    if (!GetDialogService().AskIterations(dialogTitle, iterations))
-        return;
-    // The dialog allows 1 to 100; anything else would be a faulty dialog.
-    if (iterations < 1 || iterations > 100)
-        return;
-    image->Morphology(kind, iterations);
-    NotifyAll(NOTIFY_IMAGE);
-    SetModifiedFlag(true);
+void CVelmoraDoc::ApplyFilter(const CImageFilter& filter) {
+    int iterations = kFewestFilterIterations;
+    if (filter.AsksIterations()) {
+        if (!GetCurrentImage() || !GetDialogService().AskIterations(filter.countTitle, iterations))
+            return;
+        // The dialog allows only this range; anything else would be a faulty dialog.
+        if (iterations < kFewestFilterIterations || iterations > kMostFilterIterations)
+            return;
+    }
+    ChangeCurrentImage<CImageObject>([&](CImageObject& image) { filter.apply(image, iterations); });
 }
 
 void CVelmoraDoc::ExportPictures() {
@@ -666,11 +631,6 @@ void CVelmoraDoc::AddCommand(unsigned id, void (CVelmoraDoc::*handler)(),
         [this, update](CCmdUI& state) { (this->*update)(state); });
 }
 
-void CVelmoraDoc::AddImageFilter(unsigned id, std::function<void(CImageObject&)> filter) {
-    commands.Add(
-        id, [this, filter](unsigned) { ChangeCurrentImage<CImageObject>(filter); }, EnableWhen(NEEDS_IMAGE));
-}
-
 void CVelmoraDoc::BuildCommandTable() {
     // File
     AddCommand(ID_FILE_SAVE, &CVelmoraDoc::OnFileSave);
@@ -692,28 +652,9 @@ void CVelmoraDoc::BuildCommandTable() {
     AddCommand(ID_SAVE_PRESET, &CVelmoraDoc::OnSavePreset, NEEDS_DICOM);
     commands.AddUpdate(ID_PRESET_COMBO, [this](CCmdUI& update) { UpdatePresetCombo(update); });
     // Filters
-    const float ninth = 0.1111f;
-    AddImageFilter(ID_BLUR, [](CImageObject& image) { image.Smooth(1.0f); });
-    AddImageFilter(ID_BLUR_MORE, [](CImageObject& image) { image.Smooth(2.0f); });
-    AddImageFilter(ID_AVERAGE,
-                   [=](CImageObject& image) { image.Convolve(std::vector<float>(9, ninth), 3, 3); });
-    AddImageFilter(ID_MOTION_BLUR,
-                   [=](CImageObject& image) { image.Convolve(std::vector<float>(9, ninth), 1, 9); });
-    AddImageFilter(ID_GAUSSIAN_BLUR,
-                   [](CImageObject& image) { image.Convolve(Kernel3(0.0113f, 0.0838f, 0.6193f), 3, 3); });
-    AddImageFilter(ID_SHARPEN, [](CImageObject& image) {
-        image.Convolve(Kernel3(-0.08335f, -0.33335f, 2.16665f), 3, 3);
-    });
-    AddImageFilter(ID_UNSHARP_MASK,
-                   [](CImageObject& image) { image.Convolve(Kernel3(-0.1667f, -0.6667f, 4.3333f), 3, 3); });
-    AddImageFilter(ID_CANNY, [](CImageObject& image) { image.DetectEdges(0, 1); });
-    AddImageFilter(ID_EDGE_SOBEL, [](CImageObject& image) { image.DetectEdges(2, 1); });
-    AddImageFilter(ID_LAPLACIAN, [](CImageObject& image) { image.DetectEdges(3, 1); });
-    AddCommand(ID_DILATION, &CVelmoraDoc::OnDilation, NEEDS_IMAGE);
-    AddCommand(ID_OPENING, &CVelmoraDoc::OnOpening, NEEDS_IMAGE);
-    AddCommand(ID_EROSION, &CVelmoraDoc::OnErosion, NEEDS_IMAGE);
-    AddCommand(ID_CLOSING, &CVelmoraDoc::OnClosing, NEEDS_IMAGE);
-    AddCommand(ID_MORPH_EDGE, &CVelmoraDoc::OnMorphEdge, NEEDS_IMAGE);
+    for (const CImageFilter& filter : GetImageFilters())
+        commands.Add(
+            filter.commandId, [this, &filter](unsigned) { ApplyFilter(filter); }, EnableWhen(NEEDS_IMAGE));
     // Image
     AddCommand(ID_IMAGE_SIZE, &CVelmoraDoc::OnImageSize, NEEDS_IMAGE);
     AddCommand(ID_RESET_CALIBRATION, &CVelmoraDoc::OnResetCalibration, &CVelmoraDoc::UpdateResetCalibration);
@@ -807,26 +748,6 @@ void CVelmoraDoc::OnSavePreset() {
     image->GetWindow(center, width);
     if (GetDialogService().SavePreset(name, center, width))
         settings->GetPresets().AddPreset(name, center, width);
-}
-
-void CVelmoraDoc::OnDilation() {
-    Morphology(L"Dilation", 2);
-}
-
-void CVelmoraDoc::OnOpening() {
-    Morphology(L"Opening", 0);
-}
-
-void CVelmoraDoc::OnErosion() {
-    Morphology(L"Erosion", 3);
-}
-
-void CVelmoraDoc::OnClosing() {
-    Morphology(L"Closing", 1);
-}
-
-void CVelmoraDoc::OnMorphEdge() {
-    Morphology(L"Gradient", 4);
 }
 
 void CVelmoraDoc::OnImageSize() {

@@ -19,6 +19,7 @@ class CDicomContainer;
 class CImageObject;
 class CSelection;
 class CViewportLayout;
+struct CImageFilter;
 class IExportService;
 enum class LayoutShape;
 
@@ -149,8 +150,6 @@ private:
     CCommandTable::UpdateRule EnableWhen(CommandNeeds needs);
     void AddCommand(unsigned id, void (CVelmoraDoc::*handler)(), CommandNeeds needs = NEEDS_NOTHING);
     void AddCommand(unsigned id, void (CVelmoraDoc::*handler)(), void (CVelmoraDoc::*update)(CCmdUI&));
-    // A filter that changes the current image, enabled with an image.
-    void AddImageFilter(unsigned id, std::function<void(CImageObject&)> filter);
     void BuildCommandTable();
     // Runs `operation` on the current image (the current DICOM image when Image is
     // CDCMImageObject); when there is one, and the operation changed it (an operation returning
@@ -171,11 +170,6 @@ private:
     void OnWindowDefault();
     void OnWindowAuto();
     void OnSavePreset();
-    void OnDilation();
-    void OnOpening();
-    void OnErosion();
-    void OnClosing();
-    void OnMorphEdge();
     void OnImageSize();
     void OnResetCalibration();
     void UpdateResetCalibration(CCmdUI& update);
@@ -195,7 +189,8 @@ private:
     void OnMeasureOptions();
     void UpdateImageSizePane(CCmdUI& update);
     void UpdatePlanePane(CCmdUI& update);
-    void Morphology(const wchar_t* title, int kind);
+    // Runs a filter of the Filter menu on the current image, asking for its iteration count first.
+    void ApplyFilter(const CImageFilter& filter);
     void ExportPictures();
     void ExportVideo();
     // Writes through the export service under a busy cursor and tells the user how it went.

@@ -1,5 +1,7 @@
 #include "export/CodecChooser.h"
 
+#include <utility>
+
 namespace {
 
 // Without a GUI the proposed encoder is written, as the command line expects.
@@ -17,6 +19,6 @@ ICodecChooser& GetCodecChooser() {
     return installed ? *installed : fallback;
 }
 
-void SetCodecChooser(ICodecChooser* chooser) {
-    installed = chooser;
+ICodecChooser* SetCodecChooser(ICodecChooser* chooser) {
+    return std::exchange(installed, chooser);
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "util/ScopedService.h"
+
 // Picks the video encoder of an export with compression. CAvi asks it once, before the first frame
 // of the file; the GUI installs a dialog, and without one the proposed encoder is kept.
 class ICodecChooser {
@@ -16,5 +18,7 @@ public:
 
 // The process-wide chooser; never null.
 ICodecChooser& GetCodecChooser();
-// Installs `chooser` (not owned); null restores the one that keeps the proposal.
-void SetCodecChooser(ICodecChooser* chooser);
+// Installs `chooser` (not owned) and returns the one it replaced; null restores the one that keeps
+// the proposal.
+ICodecChooser* SetCodecChooser(ICodecChooser* chooser);
+using CScopedCodecChooser = TScopedService<ICodecChooser*, SetCodecChooser>;

@@ -6,6 +6,7 @@
 #include "export/Avi.h"
 #include "export/ExportImageManager.h"
 #include "imaging/DCMImageObject.h"
+#include "imaging/ImageCasts.h"
 #include "imaging/ImageObject.h"
 #include "model/DicomContainer.h"
 #include "model/DicomPatient.h"
@@ -86,9 +87,8 @@ bool CExportAviManager::WriteImage(CAvi& avi, CImageObject* image) {
         return false;
     };
     auto noPicture = [&]() {
-        DcmDataset* dataset = image->GetKind() == KIND_DICOM_IMAGE
-                                  ? static_cast<CDCMImageObject*>(image)->GetDataset()
-                                  : nullptr;
+        CDCMImageObject* dicom = AsDicomImage(image);
+        DcmDataset* dataset = dicom ? dicom->GetDataset() : nullptr;
         return skip(dataset && !dataset->tagExistsWithValue(DCM_PixelData) ? L"no pixel data"
                                                                            : L"cannot be decoded");
     };

@@ -4,6 +4,7 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 
 #include "imaging/DCMImageObject.h"
+#include "imaging/ImageCasts.h"
 #include "imaging/ImageObject.h"
 #include "imaging/PictureWriter.h"
 #include "model/DicomContainer.h"
@@ -130,8 +131,8 @@ namespace {
 
 // Why an image gave no picture.
 std::wstring NoPictureReason(CImageObject* image) {
-    if (image->GetKind() == KIND_DICOM_IMAGE) {
-        DcmDataset* dataset = static_cast<CDCMImageObject*>(image)->GetDataset();
+    if (CDCMImageObject* dicom = AsDicomImage(image)) {
+        DcmDataset* dataset = dicom->GetDataset();
         if (dataset && !dataset->tagExistsWithValue(DCM_PixelData))
             return L"no pixel data";
     }

@@ -1,11 +1,13 @@
 #include "model/Progress.h"
 
+#include <utility>
+
 namespace {
 IProgressHost* progressHost = nullptr;
 }
 
-void SetProgressHost(IProgressHost* host) {
-    progressHost = host;
+IProgressHost* SetProgressHost(IProgressHost* host) {
+    return std::exchange(progressHost, host);
 }
 
 IProgressHost* GetProgressHost() {

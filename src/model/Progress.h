@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/ScopedService.h"
+
 // What shows progress to the user: the status-bar gauge in the viewer. Installed by the GUI;
 // without a host every CProgress call does nothing (command line, tests).
 class IProgressHost {
@@ -11,8 +13,10 @@ public:
     virtual void EndProgress() = 0;
 };
 
-void SetProgressHost(IProgressHost* host);
+// Installs the host and returns the one it replaced.
+IProgressHost* SetProgressHost(IProgressHost* host);
 IProgressHost* GetProgressHost();
+using CScopedProgressHost = TScopedService<IProgressHost*, SetProgressHost>;
 
 // A progress indicator with a range; finds the host when it is created and ends itself when destroyed.
 class CProgress {

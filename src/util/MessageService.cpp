@@ -1,6 +1,7 @@
 #include "util/MessageService.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "util/Utf8.h"
 
@@ -26,6 +27,6 @@ IMessageService& GetMessageService() {
     return currentService ? *currentService : fallbackService;
 }
 
-void SetMessageService(IMessageService* service) {
-    currentService = service;
+IMessageService* SetMessageService(IMessageService* service) {
+    return std::exchange(currentService, service);
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "util/ScopedService.h"
+
 // Shows the modal messages the user must see. The GUI installs a message-box implementation;
 // without one, messages go to standard error so that none is lost (command line, tests).
 class IMessageService {
@@ -13,6 +15,8 @@ public:
     virtual bool AskYesNo(const std::wstring& text) = 0;
 };
 
-// The process-wide service; never null. Passing null restores the standard-error fallback.
+// The process-wide service; never null. Passing null restores the standard-error fallback. Set
+// returns the service it replaced (null for the fallback).
 IMessageService& GetMessageService();
-void SetMessageService(IMessageService* service);
+IMessageService* SetMessageService(IMessageService* service);
+using CScopedMessageService = TScopedService<IMessageService*, SetMessageService>;

@@ -7,6 +7,7 @@
 
 #include "imaging/DCMImageObject.h"
 #include "imaging/DicomStaffDevice.h"
+#include "imaging/ImageCasts.h"
 #include "model/BaseObject.h"
 #include "model/DicomPatient.h"
 #include "model/DicomSeries.h"
@@ -45,21 +46,17 @@ COverlayText::COverlayText(CDCMImageObject& image, float zoom) : present(true) {
 }
 
 COverlayText COverlayText::Of(CBaseObject* object, float zoom) {
-    if (!object || object->GetKind() != KIND_DICOM_IMAGE)
+    CDCMImageObject* image = AsDicomImage(object);
+    if (!image || !image->IsValid())
         return COverlayText();
-    auto& image = *static_cast<CDCMImageObject*>(object);
-    if (!image.IsValid())
-        return COverlayText();
-    return COverlayText(image, zoom);
+    return COverlayText(*image, zoom);
 }
 
 std::wstring COverlayText::CannotShowReason(CBaseObject* object) {
-    if (!object || object->GetKind() != KIND_DICOM_IMAGE)
+    CDCMImageObject* image = AsDicomImage(object);
+    if (!image || image->IsValid())
         return {};
-    auto& image = *static_cast<CDCMImageObject*>(object);
-    if (image.IsValid())
-        return {};
-    const std::wstring& reason = image.GetLoadFailure();
+    const std::wstring& reason = image->GetLoadFailure();
     return reason.empty() ? L"Cannot show this image" : reason;
 }
 

@@ -9,11 +9,15 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 
 #include "CliRunner.h"
+#include "DocumentTestSupport.h"
 #include "PictureTestSupport.h"
 #include "TestFolder.h"
+#include "app/MenuResource.h"
 #include "app/SyntheticDicom.h"
+#include "document/CommandRouter.h"
+#include "document/VelmoraDoc.h"
 #include "imaging/DCMImageObject.h"
-#include "imaging/ImageFilters.h"
+#include "imaging/FilterTable.h"
 
 namespace {
 
@@ -33,6 +37,14 @@ bool WriteTestImage(const std::string& path) {
 std::vector<unsigned char> Pixels(const CPicture& picture) {
     const unsigned char* data = picture.GetData();
     return std::vector<unsigned char>(data, data + 3 * picture.GetWidth() * picture.GetHeight());
+}
+
+// The commands of the Filter menu, wherever they sit in its sub-menus.
+std::vector<unsigned> FilterMenuCommands() {
+    for (const CMenuEntry& menu : GetMenuResource(129).items)
+        if (menu.text == L"Fi&lter")
+            return CollectMenuCommands(menu);
+    return {};
 }
 
 } // namespace
@@ -68,57 +80,72 @@ TEST(CliFilter, RefusesUnknownFiltersAndIterations) {
     EXPECT_NE(help.Combined().find("--filter NAME"), std::string::npos);
 }
 
-// Each name runs its menu command with the menu's parameters, in order with the other operations.
-TEST(CliFilter, NamesRunTheirMenuCommandsInOrder) {
+// Every filter of the menu, run as a menu command of a document, gives the pixels that its
+// command-line name gives to a rendered picture.
+TEST(CliFilter, EachMenuFilterAndItsCommandLineNameGiveTheSamePixels) {
     CTestFolder folder;
     ASSERT_TRUE(WriteTestImage(folder.File("a.dcm")));
-    using Change = std::function<void(CDCMImageObject&)>;
-    struct Case {
-        const char* arguments;
-        Change expected;
-    } cases[] = {
-        {"--filter average", [](CDCMImageObject& i) { i.Convolve(std::vector<float>(9, 0.1111f), 3, 3); }},
-        {"--filter blur", [](CDCMImageObject& i) { i.Smooth(1.0f); }},
-        {"--filter blur-more", [](CDCMImageObject& i) { i.Smooth(2.0f); }},
-        {"--filter motion-blur",
-         [](CDCMImageObject& i) { i.Convolve(std::vector<float>(9, 0.1111f), 1, 9); }},
-        {"--filter gaussian-blur", [](CDCMImageObject& i) { i.Convolve(GaussianBlurKernel(), 3, 3); }},
-        {"--filter sharpen", [](CDCMImageObject& i) { i.Convolve(SharpenKernel(), 3, 3); }},
-        {"--filter unsharp-mask", [](CDCMImageObject& i) { i.Convolve(UnsharpMaskKernel(), 3, 3); }},
-        {"--filter canny", [](CDCMImageObject& i) { i.DetectEdges(0, 1); }},
-        {"--filter sobel", [](CDCMImageObject& i) { i.DetectEdges(2, 1); }},
-        {"--filter laplacian", [](CDCMImageObject& i) { i.DetectEdges(3, 1); }},
-        {"--filter dilation:2", [](CDCMImageObject& i) { i.Morphology(2, 2); }},
-        {"--filter erosion:1", [](CDCMImageObject& i) { i.Morphology(3, 1); }},
-        {"--filter opening:3", [](CDCMImageObject& i) { i.Morphology(0, 3); }},
-        {"--filter closing:1", [](CDCMImageObject& i) { i.Morphology(1, 1); }},
-        {"--filter gradient:100", [](CDCMImageObject& i) { i.Morphology(4, 100); }},
-        {"--rotate right --filter sobel",
-         [](CDCMImageObject& i) {
-             i.Rotate90(false);
-             i.DetectEdges(2, 1);
-         }},
-        {"--filter sobel --rotate right",
-         [](CDCMImageObject& i) {
-             i.DetectEdges(2, 1);
-             i.Rotate90(false);
-         }},
-        {"--filter blur --window 100 100 --filter erosion:2",
-         [](CDCMImageObject& i) {
-             i.Smooth(1.0f);
-             i.SetWindow(100, 100);
-             i.Morphology(3, 2);
-         }},
-    };
     CDCMImageObject original(folder.WFile("a.dcm"));
     ASSERT_TRUE(original.Load(original.GetFilePath()));
     const auto unfiltered = Pixels(*original.GetBitmap(0));
+    const std::string help = RunCliLine("--help").Combined();
+
+    const std::vector<unsigned> menu = FilterMenuCommands();
+    ASSERT_EQ(menu.size(), GetImageFilters().size());
+    for (unsigned id : menu) {
+        const CImageFilter* filter = FindImageFilter(id);
+        ASSERT_NE(filter, nullptr) << "menu command " << id;
+        EXPECT_EQ(FindImageFilter(filter->name), filter) << filter->name;
+        EXPECT_NE(help.find(filter->name), std::string::npos) << filter->name;
+
+        CFakeDialogService dialogs;
+        dialogs.iterations = 3;
+        CVelmoraDoc document;
+        CCommandRouter router{{&document}};
+        ASSERT_TRUE(document.OnOpenDocument(folder.WFile("a.dcm")));
+        ASSERT_TRUE(router.Execute(id)) << filter->name;
+        const std::vector<std::wstring> asked = {L"iterations:" +
+                                                 std::wstring(filter->countTitle ? filter->countTitle : L"")};
+        EXPECT_EQ(dialogs.log, filter->AsksIterations() ? asked : std::vector<std::wstring>())
+            << filter->name;
+        const auto fromMenu = Pixels(*document.GetCurrentImage()->GetBitmap(0));
+        EXPECT_NE(fromMenu, unfiltered) << filter->name;
+
+        const std::string name = std::string(filter->name) + (filter->AsksIterations() ? ":3" : "");
+        const std::string out = folder.File("o.png");
+        auto result =
+            RunCliLine("render " + Quote(folder.File("a.dcm")) + " --filter " + name + " -o " + Quote(out));
+        ASSERT_EQ(result.status, 0) << name << "\n" << result.Combined();
+        const CPicture picture = LoadPicture(out);
+        ASSERT_TRUE(picture.IsOk()) << name;
+        EXPECT_EQ(Pixels(picture), fromMenu) << name;
+    }
+}
+
+// Filters run in order with the other operations, each on the result of the one before.
+TEST(CliFilter, OperationsRunInTheOrderGiven) {
+    CTestFolder folder;
+    ASSERT_TRUE(WriteTestImage(folder.File("a.dcm")));
+    const auto filter = [](const char* name, int iterations = 1) {
+        return [=](CDCMImageObject& image) { FindImageFilter(name)->apply(image, iterations); };
+    };
+    const auto rotateRight = [](CDCMImageObject& image) { image.Rotate90(false); };
+    using Change = std::function<void(CDCMImageObject&)>;
+    struct Case {
+        const char* arguments;
+        std::vector<Change> expected;
+    } cases[] = {
+        {"--rotate right --filter sobel", {rotateRight, filter("sobel")}},
+        {"--filter sobel --rotate right", {filter("sobel"), rotateRight}},
+        {"--filter blur --window 100 100 --filter erosion:2",
+         {filter("blur"), [](CDCMImageObject& i) { i.SetWindow(100, 100); }, filter("erosion", 2)}},
+    };
     for (const auto& c : cases) {
         CDCMImageObject image(folder.WFile("a.dcm"));
         ASSERT_TRUE(image.Load(image.GetFilePath()));
-        c.expected(image);
+        for (const auto& change : c.expected)
+            change(image);
         const auto expected = Pixels(*image.GetBitmap(0));
-        EXPECT_NE(expected, unfiltered) << c.arguments;
 
         const std::string out = folder.File("o.png");
         auto result =

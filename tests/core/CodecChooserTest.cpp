@@ -23,10 +23,7 @@ namespace {
 // Answers each question with the next scripted encoder; an empty answer cancels.
 class CScriptedChooser : public ICodecChooser {
 public:
-    explicit CScriptedChooser(std::deque<std::wstring> answers) : answers(std::move(answers)) {
-        SetCodecChooser(this);
-    }
-    ~CScriptedChooser() override { SetCodecChooser(nullptr); }
+    explicit CScriptedChooser(std::deque<std::wstring> answers) : answers(std::move(answers)) {}
     bool ChooseCodec(const std::vector<std::wstring>& available, std::wstring& codec) override {
         proposals.push_back(codec);
         offered = available;
@@ -42,6 +39,9 @@ public:
     std::deque<std::wstring> answers;
     std::vector<std::wstring> proposals;
     std::vector<std::wstring> offered;
+
+private:
+    CScopedCodecChooser scope{this};
 };
 
 } // namespace

@@ -31,9 +31,6 @@ public:
 // is logged with its name.
 class CFakeDialogService : public IDialogService {
 public:
-    CFakeDialogService() { SetDialogService(this); }
-    ~CFakeDialogService() override { SetDialogService(nullptr); }
-
     bool EditWindowing(double& center, double& width) override {
         log.push_back(L"windowing");
         shownCenter = center;
@@ -124,6 +121,9 @@ public:
     CVelmoraDoc* optionsDocument = nullptr;
     CBaseObject* exportRoot = nullptr;
     std::wstring proposedPath;
+
+private:
+    CScopedDialogService scope{this};
 };
 
 // The dialog service with a calibration dialog that remembers the length it was opened with and
@@ -144,14 +144,15 @@ public:
 // A clipboard that keeps what it was given.
 class CFakeClipboard : public IClipboardService {
 public:
-    CFakeClipboard() { SetClipboardService(this); }
-    ~CFakeClipboard() override { SetClipboardService(nullptr); }
     bool PutDib(const PackedDib& dib) override {
         dibs.push_back(dib);
         return accept;
     }
     bool accept = true;
     std::vector<PackedDib> dibs;
+
+private:
+    CScopedClipboardService scope{this};
 };
 
 // An export service that logs its calls and answers `result`.

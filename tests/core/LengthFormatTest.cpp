@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <locale>
 
+#include "CaseName.h"
 #include "util/LengthFormat.h"
 
 namespace {
@@ -32,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LengthCase{-3.456, UNIT_MILLIMETER, L"-3.46", L"-3.46 mm"},
                     LengthCase{123456.789, UNIT_MILLIMETER, L"123456.79", L"123456.79 mm"},
                     // Unknown unit codes are millimetres.
-                    LengthCase{7, 5, L"7.00", L"7.00 mm"}, LengthCase{7, -1, L"7.00", L"7.00 mm"}));
+                    LengthCase{7, 5, L"7.00", L"7.00 mm"}, LengthCase{7, -1, L"7.00", L"7.00 mm"}),
+    [](const testing::TestParamInfo<LengthCase>& info) { return CaseName(info.index, info.param.text); });
 
 namespace {
 // A locale that writes decimal commas, as many users' locales do.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
 #include "util/PathUtils.h"
 
 namespace {
@@ -10,6 +11,10 @@ struct TextCase {
 
 void PrintTo(const TextCase& c, std::ostream* os) {
     *os << testing::PrintToString(c.input);
+}
+
+std::string InputName(const testing::TestParamInfo<TextCase>& info) {
+    return CaseName(info.index, info.param.input);
 }
 } // namespace
 
@@ -22,7 +27,8 @@ INSTANTIATE_TEST_SUITE_P(PathUtils, GetFileNameTest,
                                          TextCase{L"/data/ct/b.dcm", L"b.dcm"}, TextCase{L"b.dcm", L"b.dcm"},
                                          TextCase{L"/data\\mixed/x.png", L"x.png"},
                                          TextCase{L"/data/x\\y.png", L"y.png"},
-                                         TextCase{L"/data/folder/", L""}, TextCase{L"", L""}));
+                                         TextCase{L"/data/folder/", L""}, TextCase{L"", L""}),
+                         InputName);
 
 class GetFolderTest : public testing::TestWithParam<TextCase> {};
 TEST_P(GetFolderTest, KeepsEverythingUpToTheLastSeparator) {
@@ -32,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(PathUtils, GetFolderTest,
                          testing::Values(TextCase{L"C:\\a\\b.dcm", L"C:\\a\\"}, TextCase{L"b.dcm", L"b.dcm"},
                                          TextCase{L"/data/ct/b.dcm", L"/data/ct/"},
                                          TextCase{L"/data/ct\\b.dcm", L"/data/ct\\"}, TextCase{L"/", L"/"},
-                                         TextCase{L"", L""}));
+                                         TextCase{L"", L""}),
+                         InputName);
 
 TEST(PathUtils, GetFolderWithAGivenSeparatorIgnoresTheOther) {
     EXPECT_EQ(GetFolder(L"C:\\a\\b.dcm", L'\\'), L"C:\\a\\");
@@ -49,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TextCase{L"C:\\a.b\\c", L"C:\\a.b\\c"}, TextCase{L"C:\\a\\c.tar.gz", L"C:\\a\\c.tar"},
                     TextCase{L"/data/a.b/c", L"/data/a.b/c"}, TextCase{L"/data/ct001.dcm", L"/data/ct001"},
                     TextCase{L"a.b.dcm", L"a.b"}, TextCase{L"noextension", L"noextension"},
-                    TextCase{L"trailingdot.", L"trailingdot"}, TextCase{L"", L""}));
+                    TextCase{L"trailingdot.", L"trailingdot"}, TextCase{L"", L""}),
+    InputName);
 
 TEST(PathUtils, EndsWithBackslashAcceptsEitherSeparator) {
     EXPECT_TRUE(EndsWithBackslash(L"C:\\images\\"));
@@ -66,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(PathUtils, AddTrailingBackslashTest,
                          testing::Values(TextCase{L"C:/data/", L"C:/data/"},
                                          TextCase{L"C:\\data\\", L"C:\\data\\"},
                                          TextCase{L"/data", std::wstring(L"/data") + kPathSeparator},
-                                         TextCase{L"", L""}));
+                                         TextCase{L"", L""}),
+                         InputName);
 
 TEST(PathUtils, RemoveSlashesDropsBothSeparators) {
     EXPECT_EQ(RemoveSlashes(L"AX T1/FS\\2"), L"AX T1FS2");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
 #include "picture/PictureCodec.h"
 #include "util/PictureFormats.h"
 
@@ -54,7 +55,10 @@ INSTANTIATE_TEST_SUITE_P(PictureFormats, EncoderLookupTest,
                                          EncoderCase{L".gif", PictureFileFormat::Gif},
                                          EncoderCase{L".jpg", PictureFileFormat::Jpeg},
                                          EncoderCase{L".png", PictureFileFormat::Png},
-                                         EncoderCase{L".tif", PictureFileFormat::Tiff}));
+                                         EncoderCase{L".tif", PictureFileFormat::Tiff}),
+                         [](const testing::TestParamInfo<EncoderCase>& info) {
+                             return CaseName(info.index, info.param.extension);
+                         });
 
 TEST(PictureFormats, EncoderLookupFailsForUnknownTypes) {
     int bitmapType = 12345;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -149,10 +150,6 @@ protected:
     UpdateCheckerTest() {
         environment.Set("no_proxy", "*");
         environment.Set("NO_PROXY", "*");
-        SetUrlOpener([this](const std::wstring& url) {
-            opened.push_back(url);
-            return true;
-        });
         checker.SetPath(L"downloads/version.xml");
         checker.SetTimeout(3000);
         checker.SetDownloadQuestion([this](const std::wstring& text) {
@@ -160,12 +157,11 @@ protected:
             return true;
         });
     }
-    ~UpdateCheckerTest() override { SetUrlOpener(nullptr); }
 
     CScopedEnvironment environment;
     CMessageRecorder messages;
+    CUrlRecorder pages;
     CUpdateChecker checker;
-    std::vector<std::wstring> opened;
     std::vector<std::wstring> questions;
 };
 } // namespace
@@ -211,11 +207,7 @@ TEST(Version, FirstUnequalPartDecides) {
 }
 
 TEST(UrlOpener, OpensOnlyWebAddresses) {
-    std::vector<std::wstring> opened;
-    SetUrlOpener([&](const std::wstring& url) {
-        opened.push_back(url);
-        return true;
-    });
+    std::optional<CUrlRecorder> pages(std::in_place);
     const std::vector<std::wstring> accepted{L"http://velmora.org/",
                                              L"HTTPS://velmora.org/download.html?x=1"};
     const std::vector<std::wstring> refused{L"file:///etc/passwd",
@@ -231,8 +223,8 @@ TEST(UrlOpener, OpensOnlyWebAddresses) {
         EXPECT_TRUE(OpenWebAddress(url)) << WideToUtf8(url);
     for (const auto& url : refused)
         EXPECT_FALSE(OpenWebAddress(url)) << WideToUtf8(url);
-    EXPECT_EQ(opened, accepted);
-    SetUrlOpener(nullptr);
+    EXPECT_EQ(pages->opened, accepted);
+    pages.reset();
     EXPECT_FALSE(OpenWebAddress(L"https://velmora.org/"));
 }
 
@@ -252,11 +244,7 @@ TEST(WebLinks, PagesOfTheSettingsHost) {
     settings.SetUpdateTimeout(0);
     EXPECT_EQ(settings.GetUpdateTimeout(), 30000); // zero would mean no limit
 
-    std::vector<std::wstring> opened;
-    SetUrlOpener([&](const std::wstring& url) {
-        opened.push_back(url);
-        return true;
-    });
+    CUrlRecorder pages;
     const auto global = GetSettings();
     ASSERT_TRUE(global);
     const bool hadHost = global->GetStore()->HasKey(L"update_host");
@@ -269,8 +257,7 @@ TEST(WebLinks, PagesOfTheSettingsHost) {
         global->SetUpdateHost(savedHost);
     else
         global->GetStore()->DeleteKey(L"update_host");
-    SetUrlOpener(nullptr);
-    EXPECT_EQ(opened, std::vector<std::wstring>{L"https://example.test/donate.html"});
+    EXPECT_EQ(pages.opened, std::vector<std::wstring>{L"https://example.test/donate.html"});
 }
 
 TEST_F(UpdateCheckerTest, AnswersFromTheVersionFile) {
@@ -320,7 +307,7 @@ TEST_F(UpdateCheckerTest, AnswersFromTheVersionFile) {
         checker.SetHost(server.Host());
         messages.messages.clear();
         questions.clear();
-        opened.clear();
+        pages.opened.clear();
 
         EXPECT_EQ(checker.CheckForUpdates(kRunning), c.result);
         if (c.message.empty()) {
@@ -332,7 +319,7 @@ TEST_F(UpdateCheckerTest, AnswersFromTheVersionFile) {
         }
         EXPECT_EQ(questions,
                   c.question.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.question});
-        EXPECT_EQ(opened,
+        EXPECT_EQ(pages.opened,
                   c.opened.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.opened});
 
         const auto requests = server.Requests();
@@ -347,20 +334,11 @@ TEST_F(UpdateCheckerTest, CancelledDownloadOpensNothing) {
     checker.SetHost(server.Host());
     checker.SetDownloadQuestion([](const std::wstring&) { return false; });
     EXPECT_EQ(checker.CheckForUpdates(kRunning), CUpdateChecker::UPDATE_NEWER);
-    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(pages.opened.empty());
 }
 
 TEST_F(UpdateCheckerTest, BusyCursorCoversTheDownloadButNotTheQuestion) {
-    struct CBusyRecorder : IBusyCursorHost {
-        int depth = 0;
-        int begun = 0;
-        void BeginBusy() override {
-            ++depth;
-            ++begun;
-        }
-        void EndBusy() override { --depth; }
-    } busy;
-    SetBusyCursorHost(&busy);
+    CBusyCursorRecorder busy;
     CTestHttpServer server({Ok(VersionFile(Entry("Velmora", "1.0.0.0", "https://velmora.org/d.html")))});
     checker.SetHost(server.Host());
     int depthAtQuestion = -1;
@@ -369,7 +347,6 @@ TEST_F(UpdateCheckerTest, BusyCursorCoversTheDownloadButNotTheQuestion) {
         return false;
     });
     EXPECT_EQ(checker.CheckForUpdates(kRunning), CUpdateChecker::UPDATE_NEWER);
-    SetBusyCursorHost(nullptr);
     EXPECT_EQ(busy.begun, 1);
     EXPECT_EQ(depthAtQuestion, 0);
     EXPECT_EQ(busy.depth, 0);
@@ -431,6 +408,6 @@ TEST_F(UpdateCheckerTest, MangledVersionFilesNeverCrash) {
         const auto result = checker.CheckForUpdates(kRunning);
         EXPECT_NE(result, CUpdateChecker::UPDATE_DOWNLOAD_FAILED) << i;
     }
-    for (const auto& url : opened)
+    for (const auto& url : pages.opened)
         EXPECT_TRUE(IsWebAddress(url));
 }

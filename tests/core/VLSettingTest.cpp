@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "ScopedServices.h"
 #include "TestFolder.h"
 #include "app/ConfigSettingsStore.h"
 #include "app/PresetFilePaths.h"
@@ -16,18 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-class CRecordingMessages : public IMessageService {
-public:
-    CRecordingMessages() { SetMessageService(this); }
-    ~CRecordingMessages() override { SetMessageService(nullptr); }
-    void ShowMessage(const std::wstring& text) override { messages.push_back(text); }
-    bool AskYesNo(const std::wstring& text) override {
-        messages.push_back(text);
-        return false;
-    }
-    std::vector<std::wstring> messages;
-};
-
 // Settings on a configuration file in a temporary folder, with a path table of that folder.
 class VLSettingTest : public testing::Test {
 protected:
@@ -58,7 +47,7 @@ struct IntKey {
 } // namespace
 
 TEST_F(VLSettingTest, FreshUserReadsEveryDefault) {
-    CRecordingMessages messages;
+    CMessageRecorder messages;
     auto settings = MakeSettings();
     settings->LoadAll();
 
@@ -95,7 +84,7 @@ TEST_F(VLSettingTest, FreshUserReadsEveryDefault) {
 }
 
 TEST_F(VLSettingTest, ReadingDefaultsWritesNothing) {
-    CRecordingMessages messages;
+    CMessageRecorder messages;
     auto settings = MakeSettings();
     settings->LoadAll();
     settings->IsShowSplash();
@@ -105,7 +94,7 @@ TEST_F(VLSettingTest, ReadingDefaultsWritesNothing) {
 }
 
 TEST_F(VLSettingTest, RecordsAreWrittenUnderTheirKeysAndReadBackNextRun) {
-    CRecordingMessages messages;
+    CMessageRecorder messages;
     {
         auto settings = MakeSettings();
         settings->SetAnimation(CAnimationSettings{2, 10, false, false});
@@ -142,7 +131,7 @@ TEST_F(VLSettingTest, RecordsAreWrittenUnderTheirKeysAndReadBackNextRun) {
 }
 
 TEST_F(VLSettingTest, SaveAllWritesTheRecordsEvenWhenThePresetsAreUnchanged) {
-    CRecordingMessages messages;
+    CMessageRecorder messages;
     auto settings = MakeSettings();
     settings->LoadAll();
     EXPECT_FALSE(settings->SaveAll()); // nothing to write to the preset file
@@ -261,7 +250,7 @@ TEST_F(VLSettingTest, OverlayFontConvertsTwipsToPixels) {
 TEST_F(VLSettingTest, FrameRatesStayPositive) {
     Reopen()->WriteInt(L"anim_nFramePerSecond", 0);
     Reopen()->WriteInt(L"exp_video_frame_count", -5);
-    CRecordingMessages messages;
+    CMessageRecorder messages;
     auto settings = MakeSettings();
     settings->LoadAll();
     EXPECT_EQ(settings->GetAnimation().framesPerSecond, 1);
@@ -286,7 +275,7 @@ TEST_F(VLSettingTest, SessionValuesAreNeverStored) {
     print->imagesPerPage = 9; // the print dialog changes the shared record
     EXPECT_EQ(settings->GetPrintOptions()->imagesPerPage, 9);
 
-    CRecordingMessages messages;
+    CMessageRecorder messages;
     settings->SaveAll();
 
     // The next run starts with the defaults again.
@@ -362,7 +351,7 @@ TEST(PresetFilePaths, FoldersThatAreUnknownAreSkipped) {
 
 TEST_F(VLSettingTest, PresetsLoadFromTheDefaultAndSaveToTheUsersCopy) {
     WritePreset(folder.Path() / "bin" / "settings" / "windowlevels.xml", "Installed");
-    CRecordingMessages messages;
+    CMessageRecorder messages;
     auto settings = MakeSettings();
     EXPECT_TRUE(settings->LoadAll());
     ASSERT_EQ(settings->GetPresets().GetPresetCount(), 1u);
@@ -389,7 +378,7 @@ TEST_F(VLSettingTest, PresetsLoadFromTheDefaultAndSaveToTheUsersCopy) {
 }
 
 TEST_F(VLSettingTest, MissingPresetFileLeavesAnEmptyListAndSaysWhere) {
-    CRecordingMessages messages;
+    CMessageRecorder messages;
     auto settings = MakeSettings();
     EXPECT_FALSE(settings->LoadAll());
     EXPECT_EQ(settings->GetPresets().GetPresetCount(), 0u);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -476,15 +477,9 @@ TEST_F(VelmoraDoc, SavingAPictureFailsAndKeepsTheChosenFile) {
 }
 
 TEST_F(VelmoraDoc, SavingShowsTheBusyCursor) {
-    struct CCursorLog : IBusyCursorHost {
-        void BeginBusy() override { calls.push_back("begin"); }
-        void EndBusy() override { calls.push_back("end"); }
-        std::vector<std::string> calls;
-    } cursor;
-    SetBusyCursorHost(&cursor);
+    CBusyCursorRecorder cursor;
     ASSERT_TRUE(Open({{"one.dcm", SmallSpec("1.2.3.4", 1)}}, "one.dcm"));
     EXPECT_TRUE(document.DoSave(folder.WFile("saved.dcm"), false));
-    SetBusyCursorHost(nullptr);
     EXPECT_EQ(cursor.calls, (std::vector<std::string>{"begin", "end"}));
 }
 
@@ -518,7 +513,7 @@ TEST_F(VelmoraDoc, ClipboardCommandsAndTheirMessages) {
 
 TEST_F(VelmoraDoc, ExportCommandsAskThenExportThenReport) {
     auto service = std::make_shared<CFakeExportService>();
-    SetExportService(service);
+    std::optional<CScopedExportService> installed(std::in_place, service);
     CCommandRouter router({&document});
 
     // Nothing loaded: no dialog.
@@ -555,7 +550,7 @@ TEST_F(VelmoraDoc, ExportCommandsAskThenExportThenReport) {
     }
 
     // Without an export service the command stops after the dialog.
-    SetExportService(nullptr);
+    installed.reset();
     dialogs.ok = true;
     messages.messages.clear();
     ASSERT_TRUE(router.Execute(ID_EXPORT_VIDEO));

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "CaseName.h"
 #include "view/ViewMapping.h"
 
 namespace {
@@ -303,12 +304,17 @@ TEST_P(ViewMappingDegenerate, FitModeKeepsTheLastMapping) {
     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
 }
 
-INSTANTIATE_TEST_SUITE_P(ViewMapping, ViewMappingDegenerate,
-                         testing::Values(DegenerateCase{{0, 0, 0, 0}, 1000, 800},
-                                         DegenerateCase{{0, 0, 0, 100}, 1000, 800},
-                                         DegenerateCase{{0, 0, 100, 0}, 1000, 800},
-                                         DegenerateCase{{0, 0, 512, 512}, 0, 0},
-                                         DegenerateCase{{0, 0, 512, 512}, 1000, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    ViewMapping, ViewMappingDegenerate,
+    testing::Values(DegenerateCase{{0, 0, 0, 0}, 1000, 800}, DegenerateCase{{0, 0, 0, 100}, 1000, 800},
+                    DegenerateCase{{0, 0, 100, 0}, 1000, 800}, DegenerateCase{{0, 0, 512, 512}, 0, 0},
+                    DegenerateCase{{0, 0, 512, 512}, 1000, 0}),
+    [](const testing::TestParamInfo<DegenerateCase>& info) {
+        const DegenerateCase& c = info.param;
+        return CaseName(info.index, "Object " + std::to_string(int(c.bounds.right)) + "x" +
+                                        std::to_string(int(c.bounds.bottom)) + " window " +
+                                        std::to_string(c.clientWidth) + "x" + std::to_string(c.clientHeight));
+    });
 
 TEST_F(CViewMappingTest, FixedZoomMapsAZeroSizeObjectAtTheCentre) {
     mapping.SetZoom(2);
@@ -435,6 +441,16 @@ TEST_P(ViewMappingScrollRequests, MoveAndClampThePosition) {
     EXPECT_EQ(host.Vertical().position, 624);
 }
 
+namespace {
+std::string ScrollCaseName(const testing::TestParamInfo<ScrollCase>& info) {
+    static const char* const requests[] = {"LineUp",     "LineDown", "PageUp", "PageDown", "ThumbPosition",
+                                           "ThumbTrack", "Top",      "Bottom", "End"};
+    const ScrollCase& c = info.param;
+    const std::string request = c.request >= 0 && c.request < 9 ? requests[c.request] : "Unknown";
+    return CaseName(info.index, request + " " + std::to_string(c.thumb));
+}
+} // namespace
+
 INSTANTIATE_TEST_SUITE_P(
     ViewMapping, ViewMappingScrollRequests,
     testing::Values(ScrollCase{SCROLL_LINE_UP, 0, 514}, ScrollCase{SCROLL_LINE_DOWN, 0, 534},
@@ -442,7 +458,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ScrollCase{SCROLL_THUMB_POSITION, 700, 700}, ScrollCase{SCROLL_THUMB_TRACK, 5000, 1048},
                     ScrollCase{SCROLL_THUMB_TRACK, -20, 0}, ScrollCase{SCROLL_TOP, 0, 0},
                     ScrollCase{SCROLL_BOTTOM, 0, 1048}, ScrollCase{SCROLL_END, 700, 524},
-                    ScrollCase{99, 700, 524}));
+                    ScrollCase{99, 700, 524}),
+    ScrollCaseName);
 
 TEST_F(CViewMappingTest, LineRightAtTheEndChangesNothing) {
     mapping.SetZoom(4);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ScopedServices.h"
 #include "TestFolder.h"
 #include "app/WindowLevelPresets.h"
 #include "util/MessageService.h"
@@ -14,21 +15,8 @@
 
 namespace {
 
-class CMessageRecorder : public IMessageService {
-public:
-    void ShowMessage(const std::wstring& text) override { messages.push_back(text); }
-    bool AskYesNo(const std::wstring& text) override {
-        messages.push_back(text);
-        return false;
-    }
-    std::vector<std::wstring> messages;
-};
-
 class WindowLevelPresets : public ::testing::Test {
 protected:
-    void SetUp() override { SetMessageService(&recorder); }
-    void TearDown() override { SetMessageService(nullptr); }
-
     std::vector<std::wstring> Names(const CWindowLevelPresets& presets) const {
         std::vector<std::wstring> names;
         for (size_t i = 0; i < presets.GetPresetCount(); ++i)

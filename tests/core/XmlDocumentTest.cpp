@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseName.h"
 #include "TestFolder.h"
 #include "util/Utf8.h"
 #include "util/XmlDocument.h"
@@ -89,7 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{L"<r/><!DOCTYPE a [<!ENTITY x 'y'>", false, L"Doctype at offset 4 unterminated"},
         ParseCase{L"<a/><", false, L"tag at offset 4 unterminated"},
         // A root problem replaces the first scan message.
-        ParseCase{L"< x", false, L"No root element"}, ParseCase{L"<a b='1></a>", false, L"No root element"}));
+        ParseCase{L"< x", false, L"No root element"}, ParseCase{L"<a b='1></a>", false, L"No root element"}),
+    [](const testing::TestParamInfo<ParseCase>& info) {
+        return CaseName(info.index, info.param.wellFormed ? L"Well formed" : info.param.result);
+    });
 
 TEST(XmlDocument, NullDocumentIsEmpty) {
     CXmlDocument document;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <wx/hyperlink.h>
 #include <wx/stattext.h>
 
 #include "DialogTestSupport.h"
+#include "ScopedServices.h"
 #include "app/UrlOpener.h"
 #include "app/VLSetting.h"
 #include "app/Version.h"
@@ -32,15 +34,10 @@ TEST(AboutDlg, ShowsVersionBuildTimeAndLinks) {
     EXPECT_EQ(forum->GetToolTipText(), "Visit Velmora forum");
 
     // A click hands the address to the program's opener, which accepts web addresses only.
-    std::wstring opened;
-    SetUrlOpener([&opened](const std::wstring& url) {
-        opened = url;
-        return true;
-    });
+    CUrlRecorder pages;
     wxHyperlinkEvent click(forum, forum->GetId(), forum->GetURL());
     forum->ProcessWindowEvent(click);
-    SetUrlOpener({});
-    EXPECT_EQ(opened, GetWebLinkAddress(ID_HELP_FEEDBACK, host));
+    EXPECT_EQ(pages.opened, std::vector<std::wstring>{GetWebLinkAddress(ID_HELP_FEEDBACK, host)});
 }
 
 TEST(AboutDlg, BuildTimeHasNoLeadingZeroInTheDay) {

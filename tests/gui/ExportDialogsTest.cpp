@@ -18,6 +18,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include "ScopedServices.h"
 #include "TestFolder.h"
 #include "app/MemorySettingsStore.h"
 #include "app/SyntheticDicom.h"
@@ -42,20 +43,6 @@
 #include "util/Utf8.h"
 
 namespace {
-
-// Records the messages; questions get `answer`.
-class CMessageLog : public IMessageService {
-public:
-    CMessageLog() { SetMessageService(this); }
-    ~CMessageLog() override { SetMessageService(nullptr); }
-    void ShowMessage(const std::wstring& text) override { messages.push_back(text); }
-    bool AskYesNo(const std::wstring& text) override {
-        messages.push_back(text);
-        return answer;
-    }
-    std::vector<std::wstring> messages;
-    bool answer = false;
-};
 
 // Fresh export settings in memory, with the default save folder in the test folder.
 class ExportDialogsTest : public testing::Test {
@@ -114,7 +101,7 @@ protected:
 
     CTestFolder folder;
     std::shared_ptr<CVLSetting> settings;
-    CMessageLog log;
+    CMessageRecorder log;
 };
 
 // Answers the modal dialogs named `name` as they come up, one scripted action each; a dialog beyond
@@ -374,7 +361,7 @@ TEST_F(ExportDialogsTest, CancelledEncoderChoiceStopsThatImage) {
     auto container = Scan();
     ASSERT_TRUE(container);
     CWxCodecChooser chooser;
-    SetCodecChooser(&chooser);
+    CScopedCodecChooser installed(&chooser);
     wxString proposed;
     CModalDriver driver("CodecChooser", {[&](wxDialog& dialog) {
                                              proposed =
@@ -390,7 +377,6 @@ TEST_F(ExportDialogsTest, CancelledEncoderChoiceStopsThatImage) {
     CExportAviManager manager(Utf8ToWide(path), true, 5, L"MSVC");
     // The video is written, but without the image whose choice was cancelled: not complete.
     EXPECT_FALSE(manager.Export(EXPORT_CURRENT_SERIES, container.get()));
-    SetCodecChooser(nullptr);
     EXPECT_EQ(driver.handled, 2);
     EXPECT_EQ(proposed, "Microsoft Video 1");
     EXPECT_EQ(manager.GetWrittenFrames(), 1);

@@ -12,6 +12,7 @@
 #include <wx/print.h>
 #include <wx/textctrl.h>
 
+#include "ScopedServices.h"
 #include "TestFolder.h"
 #include "app/SyntheticDicom.h"
 #include "app/VLSetting.h"
@@ -44,15 +45,6 @@ CSyntheticImage UniformFrames(unsigned frames, unsigned columns, unsigned rows) 
     };
     return desc;
 }
-
-class CSilentMessages : public IMessageService {
-public:
-    CSilentMessages() { SetMessageService(this); }
-    ~CSilentMessages() override { SetMessageService(nullptr); }
-    void ShowMessage(const std::wstring& text) override { messages.push_back(text); }
-    bool AskYesNo(const std::wstring&) override { return false; }
-    std::vector<std::wstring> messages;
-};
 
 class PrintTest : public testing::Test {
 protected:
@@ -266,7 +258,7 @@ TEST_F(PrintTest, PrintDialogReadsAndWritesTheOptions) {
 
 // The preview counts the pages the session's options give and draws them in its window.
 TEST_F(PrintTest, PreviewOpensOnThePagesOfTheDocument) {
-    CSilentMessages messages;
+    CMessageRecorder messages;
     auto doc = Open(UniformFrames(20, 40, 30));
     auto options = GetSettings()->GetPrintOptions();
     const CPrintOptions saved = *options;

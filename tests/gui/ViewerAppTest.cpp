@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
-
 #include <functional>
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -9,7 +10,9 @@
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
 #include <wx/combobox.h>
+#include <wx/dataobj.h>
 #include <wx/dcscreen.h>
+#include <wx/dnd.h>
 #include <wx/filedlg.h>
 #include <wx/gauge.h>
 #include <wx/menu.h>
@@ -33,6 +36,7 @@
 #include "app/VLStatusBar.h"
 #include "app/VelmoraApp.h"
 #include "app/WindowLevelPresets.h"
+#include "app/WxPaths.h"
 #include "document/CommandIds.h"
 #include "document/VelmoraDoc.h"
 #include "imaging/DCMImageObject.h"
@@ -380,8 +384,8 @@ TEST(VLStatusBarTest, ZoomPaneSliderAndProgress) {
         EXPECT_EQ(bar->GetStatusText(CVLStatusBar::FIELD_ZOOM), c.pane) << c.zoom;
     }
     // A scan reports through CProgress: the bar appears, follows and goes.
-    SetProgressHost(bar);
     {
+        CScopedProgressHost installed(bar);
         CProgress progress(0, 1000);
         progress.Start();
         EXPECT_TRUE(bar->IsProgressShown());
@@ -392,7 +396,6 @@ TEST(VLStatusBarTest, ZoomPaneSliderAndProgress) {
         EXPECT_EQ(bar->GetProgressBar()->GetRange(), 2000);
     }
     EXPECT_FALSE(bar->IsProgressShown());
-    SetProgressHost(nullptr);
     frame->Destroy();
     Pump(50);
 }
@@ -488,4 +491,71 @@ TEST_F(ViewerAppTest, PresetListShowsTheMatchingPresetOrNothing) {
     EXPECT_TRUE(shows("")) << combo->GetValue();
     ASSERT_TRUE(router.ExecuteIfEnabled(ID_WINDOW_DEFAULT));
     EXPECT_TRUE(shows("Default")) << combo->GetValue();
+}
+
+namespace {
+
+// A file URI as a file manager puts it on the clipboard for a drop: every byte outside the
+// unreserved characters and '/' escaped.
+std::string FileUri(const std::string& path) {
+    std::string uri = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof(escaped), "%%%02X", c);
+            uri += escaped;
+        }
+    }
+    return uri;
+}
+
+// A DICOM file whose name holds a Latin-1 byte, as on an old CD: not valid UTF-8. `subfolder`, when
+// given, is made first.
+std::string WriteLatin1NamedFile(const CTestFolder& folder, const std::string& subfolder = "") {
+    CSyntheticImage image;
+    image.patientName = "Latin^Name";
+    image.rows = image.columns = 32;
+    if (!subfolder.empty())
+        std::filesystem::create_directories(folder.File(subfolder));
+    const std::string path = folder.File(subfolder.empty() ? "caf\xe9.dcm" : subfolder + "/caf\xe9.dcm");
+    EXPECT_TRUE(WriteSyntheticImage(image, path));
+    return path;
+}
+
+} // namespace
+
+TEST_F(ViewerAppTest, DroppedFileWhoseNameIsNotUtf8Opens) {
+    const std::string path = WriteLatin1NamedFile(study);
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    // The drop as GTK delivers it: a URI list that wx decodes with its file-name converter.
+    wxFileDataObject dropped;
+    const std::string uris = FileUri(path) + "\r\n";
+    ASSERT_TRUE(dropped.SetData(uris.size() + 1, uris.c_str()));
+    ASSERT_EQ(dropped.GetFilenames().size(), 1u);
+    auto* target = dynamic_cast<wxFileDropTarget*>(frame->GetDropTarget());
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(target->OnDropFiles(0, 0, dropped.GetFilenames()));
+    EXPECT_TRUE(messages.messages.empty()) << WideToUtf8(ReplaceEscapedBytes(messages.messages.front()));
+    CChildFrame* child = frame->FindDocument(PathToWide(path));
+    ASSERT_NE(child, nullptr);
+    CDCMImageObject* image = child->GetDocument()->GetCurrentDicomImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->EnsureLoaded()) << WideToUtf8(ReplaceEscapedBytes(image->GetLoadFailure()));
+    EXPECT_EQ(WideToUtf8(image->GetFilePath()), path);
+}
+
+// The file dialogs hand over names through wx's file-name converter, as drops do; a dialog kept
+// from showing returns no name under GTK, so the conversion is checked on its own.
+TEST(WxPaths, NamesThatAreNotUtf8KeepTheirBytesBothWays) {
+    for (const std::string& bytes : {std::string("/tmp/caf\xe9.dcm"), std::string("/data/ann\xe9\x65/\xff\xfe"),
+                                    std::string("/data/caf\xc3\xa9.dcm"), std::string("relative/name")}) {
+        const wxString fromDialog(bytes.c_str(), *wxConvFileName);
+        const std::wstring path = PathFromWx(fromDialog);
+        EXPECT_EQ(WideToUtf8(path), bytes);
+        EXPECT_EQ(PathToWx(path), fromDialog);
+    }
+    EXPECT_EQ(PathFromWx(wxString()), L"");
 }

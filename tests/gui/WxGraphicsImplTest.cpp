@@ -9,6 +9,7 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 
+#include "CaseName.h"
 #include "TestFolder.h"
 #include "annotation/MAngleObject.h"
 #include "annotation/MCalibrateObject.h"
@@ -232,7 +233,11 @@ TEST_P(WxGraphicsEllipse, NeedsMoreThanTwoPixelsEachWay) {
 
 INSTANTIATE_TEST_SUITE_P(WxGraphics, WxGraphicsEllipse,
                          testing::Values(EllipseCase{2, false}, EllipseCase{-2, false}, EllipseCase{3, true},
-                                         EllipseCase{-3, true}, EllipseCase{60, true}));
+                                         EllipseCase{-3, true}, EllipseCase{60, true}),
+                         [](const testing::TestParamInfo<EllipseCase>& info) {
+                             return CaseName(info.index, "Height " + std::to_string(int(info.param.height)) +
+                                                             (info.param.drawn ? " drawn" : " not drawn"));
+                         });
 
 TEST(WxGraphics, EllipseIsInscribedAndUnfilled) {
     CCanvas canvas;
