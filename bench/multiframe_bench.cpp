@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -74,18 +75,20 @@ int main(int argc, char** argv) {
     const double coldFirstFrame = Milliseconds(start);
     // Again, as the viewer opens it: DCMTK's dictionary and codecs are set up by then.
     start = Clock::now();
+    const std::clock_t cpuStart = std::clock();
     CDCMImageObject again(Utf8ToWide(argv[1]));
     if (!again.Load(again.GetFilePath()) || !again.GetBitmap(0))
         return 1;
     const double firstFrame = Milliseconds(start);
+    const double firstFrameCpu = 1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     const int frames = image.GetFrameCount();
     double resident = 0, peak = 0;
     Memory(resident, peak);
     std::printf("frames                         %d\n", frames);
     std::printf(
-        "load and first frame           %8.1f ms  (first in the process, with DCMTK's set-up: %.1f ms; "
-        "resident %.1f MB)\n",
-        firstFrame, coldFirstFrame, resident);
+        "load and first frame           %8.1f ms  (CPU %.1f ms; first in the process, with DCMTK's set-up: "
+        "%.1f ms; resident %.1f MB)\n",
+        firstFrame, firstFrameCpu, coldFirstFrame, resident);
 
     // Stepping as the arrow keys and cine do: the next frame rendered and drawn into a picture.
     double slowest = 0;

@@ -20,15 +20,16 @@ echo "input: $frames frames of 512x512, 16 bits, native ($(du -m "$work/run.dcm"
 measure() { # appends "seconds kilobytes" of one run of the command to the file $1
     local out=$1
     shift
-    /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>&1
-    cat "$work/time" >>"$out"
+    /usr/bin/time -f '%e %M %U %S' -o "$work/time" "$@" >/dev/null 2>&1
+    awk '{ print $1, $2, $3 + $4 }' "$work/time" >>"$out"
 }
 
 median() { # the median of column $2 of file $1
     sort -g -k"$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END { print v[int((NR + 1) / 2)] }'
 }
 
-printf '%-8s %-26s %10s %10s\n' frame program "wall s" "peak MB"
+# CPU (user + system) is the figure to trust on a machine busy with other work.
+printf '%-8s %-32s %10s %10s %10s\n' frame program "wall s" "CPU s" "peak MB"
 for n in 1 $((frames / 2)) "$frames"; do
     rm -f "$work/ours" "$work/peer"
     for _ in $(seq "$pairs"); do
@@ -38,7 +39,7 @@ for n in 1 $((frames / 2)) "$frames"; do
     for who in ours peer; do
         name="velmora-cli render --frame $((n - 1))"
         [ "$who" = peer ] && name="dcm2pnm +F $n +on"
-        printf '%-8s %-26s %10.3f %10.1f\n' "$n" "$name" "$(median "$work/$who" 1)" \
+        printf '%-8s %-32s %10.3f %10.3f %10.1f\n' "$n" "$name" "$(median "$work/$who" 1)" "$(median "$work/$who" 3)" \
             "$(awk -v kb="$(median "$work/$who" 2)" 'BEGIN { print kb / 1024 }')"
     done
 done

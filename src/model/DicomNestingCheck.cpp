@@ -18,7 +18,7 @@ constexpr uint64_t kNoEnd = ~uint64_t(0);
 // Reads the file through a small window, so that walking element headers costs few system calls.
 class CByteWindow {
 public:
-    CByteWindow(int fd, uint64_t size) : fd(fd), size(size), buffer(new unsigned char[kMaxWindow]) {}
+    CByteWindow(int fd, uint64_t size) : fd(fd), size(size) {}
 
     uint64_t GetSize() const { return size; }
 
@@ -46,6 +46,10 @@ private:
         filled = 0;
         const size_t wanted = std::min(kMaxWindow, std::max(window, count));
         window = std::min(kMaxWindow, window * 2);
+        if (capacity < wanted) {
+            buffer.reset(new unsigned char[wanted]);
+            capacity = wanted;
+        }
         while (filled < wanted) {
             const ssize_t n =
                 ::pread(fd, buffer.get() + filled, wanted - filled, static_cast<off_t>(position + filled));
@@ -61,6 +65,7 @@ private:
     int fd;
     uint64_t size;
     std::unique_ptr<unsigned char[]> buffer; // not cleared: only what was read is used
+    size_t capacity = 0;
     size_t window = kFirstWindow;
     uint64_t start = 0;
     size_t filled = 0;
