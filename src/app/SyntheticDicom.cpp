@@ -104,6 +104,10 @@ bool WriteSyntheticImage(const CSyntheticImage& desc, const std::string& path) {
     PutText(ds, DCM_ImagerPixelSpacing, desc.imagerPixelSpacing);
     PutText(ds, DCM_SliceThickness, desc.sliceThickness);
     PutText(ds, DCM_SliceLocation, desc.sliceLocation);
+    PutText(ds, DCM_ImagePositionPatient, desc.imagePosition);
+    PutText(ds, DCM_ImageOrientationPatient, desc.imageOrientation);
+    PutText(ds, DCM_FrameOfReferenceUID, desc.frameOfReferenceUid);
+    PutText(ds, DCM_SpacingBetweenSlices, desc.spacingBetweenSlices);
     PutText(ds, DCM_RescaleIntercept, desc.rescaleIntercept);
     PutText(ds, DCM_RescaleSlope, desc.rescaleSlope);
 

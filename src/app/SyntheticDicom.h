@@ -43,6 +43,10 @@ struct CSyntheticImage {
     std::string imagerPixelSpacing;
     std::string sliceThickness;
     std::string sliceLocation;
+    std::string imagePosition;    // Image Position (Patient), e.g. "-100\\-100\\30"
+    std::string imageOrientation; // Image Orientation (Patient), e.g. "1\\0\\0\\0\\1\\0"
+    std::string frameOfReferenceUid;
+    std::string spacingBetweenSlices;
     std::string rescaleIntercept;
     std::string rescaleSlope;
     std::string manufacturer;

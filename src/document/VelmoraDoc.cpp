@@ -14,6 +14,8 @@
 #include "document/ExportService.h"
 #include "imaging/CommonImageObject.h"
 #include "imaging/DCMImageObject.h"
+#include "layout/LayoutSetting.h"
+#include "layout/ViewportLayout.h"
 #include "model/DicomContainer.h"
 #include "model/DicomPatient.h"
 #include "model/DicomSeries.h"
@@ -65,7 +67,8 @@ CAnimationSettings AnimationSettings() {
 
 } // namespace
 
-CVelmoraDoc::CVelmoraDoc() : selection(std::make_shared<CSelection>(this)) {
+CVelmoraDoc::CVelmoraDoc()
+    : layout(std::make_unique<CViewportLayout>()), selection(std::make_shared<CSelection>(this)) {
     BuildCommandTable();
     OpenDocuments().insert(this);
 }
@@ -77,6 +80,7 @@ CVelmoraDoc::~CVelmoraDoc() {
     imageSizeText.clear();
     currentObject = nullptr;
     savedObject = nullptr;
+    layout->Reset();
     root.reset();
 }
 
@@ -112,7 +116,89 @@ CDCMImageObject* FirstShowableImage(CDicomContainer& container) {
     return nullptr;
 }
 
+// Every series of the tree in its order: patients, their studies, their series.
+std::vector<CDicomSeries*> SeriesInOrder(CDicomContainer& container) {
+    std::vector<CDicomSeries*> all;
+    for (const auto& patient : container.GetPatients())
+        for (const auto& study : patient->GetStudies())
+            for (const auto& series : study->GetSeriesCollection())
+                all.push_back(series.get());
+    return all;
+}
+
+// An image shown in a viewport that follows another shows the window last chosen in its series.
+void ShowSeriesWindow(CBaseObject* object) {
+    if (!object || object->GetKind() != KIND_DICOM_IMAGE)
+        return;
+    auto* image = static_cast<CDCMImageObject*>(object);
+    double center = 0;
+    double width = 0;
+    image->EnsureLoaded();
+    if (image->GetSeries() && image->GetSeries()->GetWindow(center, width))
+        image->SetWindow(center, width);
+}
+
 } // namespace
+
+void CVelmoraDoc::NotifyAll(unsigned code, void* param) {
+    if (code == NOTIFY_WINDOWLEVEL && layout->IsWindowLinkEnabled()) {
+        if (CDCMImageObject* image = GetCurrentDicomImage()) {
+            double center = 0;
+            double width = 0;
+            image->GetWindow(center, width);
+            for (CDCMImageObject* linked : layout->WindowLinkTargets())
+                linked->SetWindow(center, width);
+        }
+    }
+    Notify(nullptr, code, param);
+}
+
+void CVelmoraDoc::FollowActiveViewport() {
+    const std::vector<size_t> moved = layout->FollowActive();
+    for (size_t index : moved)
+        ShowSeriesWindow(layout->GetViewport(index).object);
+    // Without a parameter: the browser keeps marking the active viewport's image.
+    if (!moved.empty())
+        Notify(nullptr, NOTIFY_IMAGE, nullptr);
+}
+
+bool CVelmoraDoc::ActivateViewport(size_t index) {
+    if (!layout->SetActive(index))
+        return false;
+    CBaseObject* object = layout->GetActiveViewport().object;
+    if (object && object != currentObject)
+        MakeCurrent(object);
+    NotifyAll(NOTIFY_LAYOUT);
+    NotifyAll(NOTIFY_IMAGE, currentObject);
+    return true;
+}
+
+void CVelmoraDoc::SetLayoutShape(LayoutShape shape) {
+    const size_t before = layout->GetActive();
+    layout->SetShape(shape);
+    RememberLayoutShape(shape);
+    if (layout->GetActive() != before)
+        ActivateViewport(layout->GetActive());
+    FollowActiveViewport();
+    NotifyAll(NOTIFY_LAYOUT);
+}
+
+void CVelmoraDoc::ToggleMaximizeViewport() {
+    layout->ToggleMaximize();
+    if (!layout->IsMaximized())
+        FollowActiveViewport();
+    NotifyAll(NOTIFY_LAYOUT);
+}
+
+void CVelmoraDoc::SetSyncEnabled(bool enabled) {
+    layout->SetSyncEnabled(enabled);
+    if (enabled)
+        FollowActiveViewport();
+}
+
+bool CVelmoraDoc::LinkSeries() {
+    return layout->LinkSeries();
+}
 
 bool CVelmoraDoc::OnOpenDocument(const std::wstring& path) {
     auto factory = GetImportFactory();
@@ -125,21 +211,27 @@ bool CVelmoraDoc::OnOpenDocument(const std::wstring& path) {
     savedObject = nullptr;
     animationRunning = false;
     imageSizeText.clear();
+    layout->Reset();
     root.reset();
 
     std::shared_ptr<CBaseObject> opened = factory->Open(path);
     if (!opened)
         return false;
     root = opened;
+    layout->SetShape(GetDefaultLayoutShape());
     if (root->IsImage()) {
         SetCurrentObject(root.get());
+        layout->Fill(currentObject, {});
     } else if (CDicomContainer* container = GetContainer()) {
         // The first image that can be shown; the first of all when none can (the view says why).
         // Loading stops at the first image that renders; a failure is remembered, not retried.
         CDCMImageObject* first = container->GetCurrentImage();
         CDCMImageObject* shown = first && first->EnsureLoaded() ? first : FirstShowableImage(*container);
         if (CDCMImageObject* current = shown ? shown : first)
-            SetCurrentObject(current);
+            MakeCurrent(current);
+        // The other viewports show the following series in the tree's order.
+        layout->Fill(currentObject, SeriesInOrder(*container));
+        FollowActiveViewport();
     }
     pathName = path;
     sourcePath = path;
@@ -151,6 +243,12 @@ bool CVelmoraDoc::OnOpenDocument(const std::wstring& path) {
 }
 
 void CVelmoraDoc::SetCurrentObject(CBaseObject* object) {
+    MakeCurrent(object);
+    layout->ShowInActive(object);
+    FollowActiveViewport();
+}
+
+void CVelmoraDoc::MakeCurrent(CBaseObject* object) {
     if (object && object->IsImage())
         static_cast<CImageObject*>(object)->EnsureLoaded();
     currentObject = object;
@@ -257,6 +355,8 @@ void CVelmoraDoc::StopAnimation() {
     animationRunning = false;
     if (CDCMImageObject* image = GetCurrentDicomImage())
         image->SetCurrentFrame(0);
+    layout->ShowInActive(currentObject);
+    FollowActiveViewport();
     // With the image as its parameter, so the browser marks the image on show again.
     NotifyAll(NOTIFY_IMAGE, currentObject);
 }

@@ -18,7 +18,9 @@ class CDCMImageObject;
 class CDicomContainer;
 class CImageObject;
 class CSelection;
+class CViewportLayout;
 class IExportService;
+enum class LayoutShape;
 
 // The document of one opened path: owns the loaded hierarchy (or lone picture), knows the current
 // object, steps through images and frames, carries the image commands and tells its observers (the
@@ -70,6 +72,21 @@ public:
     // the image-size text and empties the selection (NOTIFY_CURRENT). Sends no NOTIFY_IMAGE.
     // The object must belong to the tree of the root (or be null).
     void SetCurrentObject(CBaseObject* object);
+    // The viewports of the document. The active one shows the current object: SetCurrentObject
+    // shows its object there and (with synchronisation on) moves the viewports that follow it.
+    CViewportLayout& GetLayout() const { return *layout; }
+    // Makes a visible viewport active and its object current, leaving the others where they are;
+    // NOTIFY_LAYOUT, and NOTIFY_IMAGE with the object for the browser. False for a viewport that is not
+    // visible.
+    bool ActivateViewport(size_t index);
+    // A new grid, remembered as the next document's; NOTIFY_LAYOUT.
+    void SetLayoutShape(LayoutShape shape);
+    // The active viewport alone and back; NOTIFY_LAYOUT.
+    void ToggleMaximizeViewport();
+    // Synchronised scrolling on or off; turning it on brings the followers to the active viewport.
+    void SetSyncEnabled(bool enabled);
+    // Links the active viewport's series with the other visible ones at their present offsets.
+    bool LinkSeries();
     // A new reference to the root; empty when nothing was loaded.
     std::shared_ptr<CBaseObject> GetRoot() const { return root; }
     // The root when it is a hierarchy, else null.
@@ -81,7 +98,8 @@ public:
     // The observer list (this document); the selection notifies through it.
     ISObserver* GetSubject() override { return this; }
     // Notify with no sender, so every observer hears it.
-    void NotifyAll(unsigned code, void* param = nullptr) { Notify(nullptr, code, param); }
+    // A window change (NOTIFY_WINDOWLEVEL) first goes to the linked viewports' images.
+    void NotifyAll(unsigned code, void* param = nullptr);
 
     // Frame stepping on the current DICOM image; NOTIFY_IMAGE (null parameter) when it moved.
     bool NextPlane(bool wrap);
@@ -197,8 +215,14 @@ private:
     // Where each image was saved last: Save writes there again.
     std::map<const CImageObject*, std::wstring> savedPaths;
 
+    // The current-object part of SetCurrentObject, without the viewports.
+    void MakeCurrent(CBaseObject* object);
+    // Moves the viewports that follow the active one; NOTIFY_IMAGE with the first that moved.
+    void FollowActiveViewport();
+
     std::wstring imageSizeText;
     CBaseObject* currentObject = nullptr;
+    std::unique_ptr<CViewportLayout> layout;
     std::shared_ptr<CBaseObject> root;
     bool animationRunning = false;
     CBaseObject* savedObject = nullptr;

@@ -10,6 +10,7 @@ enum NotifyCode : unsigned {
     NOTIFY_CURRENT = 258,
     NOTIFY_ANNOTATIONS = 259,
     NOTIFY_ANNOTATION_EDIT = 260,
+    NOTIFY_LAYOUT = 261, // the grid of viewports, the active one or maximizing changed
     NOTIFY_LOADED = 512,
 };
 

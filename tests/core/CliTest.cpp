@@ -110,8 +110,10 @@ TEST(Cli, DemoWritesTheStudySet) {
     int files = 0;
     for (auto& entry : std::filesystem::recursive_directory_iterator(folder.File("demo")))
         files += entry.is_regular_file();
-    EXPECT_EQ(files, 42);
-    for (const char* image : {"demo/ct-head/IM0001", "demo/xa-cine/CINE0001", "demo/sc-colour/SC0001"})
+    EXPECT_EQ(files, 40 + 32 + 28 + 40 + 2);
+    for (const char* image :
+         {"demo/ct-head/1-axial/IM0001", "demo/ct-head/2-coronal/IM0001", "demo/ct-head/3-sagittal/IM0001",
+          "demo/ct-head/4-prior-axial/IM0001", "demo/xa-cine/CINE0001", "demo/sc-colour/SC0001"})
         EXPECT_EQ(
             RunCliLine("render " + Quote(folder.File(image)) + " -o " + Quote(folder.File("x.png"))).status,
             0)
