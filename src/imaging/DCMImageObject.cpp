@@ -301,6 +301,7 @@ CDCMImageObject::CDCMImageObject(const std::wstring& path) : CImageObject(KIND_D
 
 // The rendered image refers into the data set, so it must go first.
 CDCMImageObject::~CDCMImageObject() {
+    renderedFrames.clear();
     dicomImage.reset();
 }
 
@@ -378,6 +379,11 @@ bool CDCMImageObject::Load(const std::wstring& path) {
     progress.Start();
     SetFilePath(path);
     dicomImage.reset(); // it refers into the data set that is replaced
+    renderedFrames.clear();
+    framesOnDemand = false;
+    frameCount = 0;
+    hasFrameWindow = false;
+    inverted = false;
     geometry.clear();
     PixelsChanged();
     orientation = Orientation();
@@ -395,6 +401,8 @@ bool CDCMImageObject::Load(const std::wstring& path) {
     } catch (const std::exception& error) {
         Fail(L"Cannot load the image: " + Utf8ToWide(error.what()));
     }
+    renderedFrames.clear();
+    framesOnDemand = false;
     dicomImage.reset();
     return false;
 }
@@ -403,8 +411,28 @@ bool CDCMImageObject::LoadOrExplain(const std::wstring& path) {
     if (!ReadFile(path))
         return false;
     std::wstring failure;
-    dicomImage = Render(NeedsStoredValues(*fileFormat->getDataset()) ? CIF_AcrNemaCompatibility : kLoadFlags,
-                        &failure);
+    // A multi-frame image shows its first frame without decoding the others: frames are rendered
+    // when shown. Where the pixel data does not allow that, every frame is rendered now.
+    unsigned long frameLimit = 0;
+    DcmDataset* pixelSource = fileFormat->getDataset();
+    if (CheckPixelGeometry(*pixelSource, IsEncapsulated(), frameLimit).empty()) {
+        Sint32 declared = 1;
+        if (pixelSource->findAndGetSint32(DCM_NumberOfFrames, declared).bad() || declared < 1)
+            declared = 1;
+        const unsigned long frames = frameLimit ? frameLimit : static_cast<unsigned long>(declared);
+        if (frames > 1) {
+            auto first = RenderOneFrame(0, 0);
+            if (first) {
+                framesOnDemand = true;
+                frameCount = static_cast<int>(std::min<unsigned long>(frames, INT32_MAX));
+                dicomImage = first;
+                renderedFrames.push_back({0, first});
+            }
+        }
+    }
+    if (!framesOnDemand)
+        dicomImage = Render(
+            NeedsStoredValues(*fileFormat->getDataset()) ? CIF_AcrNemaCompatibility : kLoadFlags, &failure);
     if (!IsValid()) {
         Fail(failure);
         return false;
@@ -432,11 +460,14 @@ bool CDCMImageObject::LoadOrExplain(const std::wstring& path) {
 
     double center = 0, width = 0;
     if (windowCenter != 0 || windowWidth != 0) {
-        dicomImage->setWindow(windowCenter, windowWidth);
+        ApplyWindowToRenderings(windowCenter, windowWidth);
     } else if (SeriesWindow(center, width)) {
         windowCenter = center;
         windowWidth = width;
-        dicomImage->setWindow(windowCenter, windowWidth);
+        ApplyWindowToRenderings(windowCenter, windowWidth);
+    } else if (framesOnDemand) {
+        if (dicomImage->isMonochrome() && AllFramesMinMaxWindow(center, width))
+            ApplyWindowToRenderings(center, width);
     } else {
         dicomImage->setMinMaxWindow(0);
     }
@@ -474,8 +505,10 @@ bool CDCMImageObject::LoadDataset() {
 
 void CDCMImageObject::ReleaseRendering() {
     // A filtered image exists only in memory; it is never released.
-    if (!filtered)
+    if (!filtered) {
+        renderedFrames.clear();
         dicomImage.reset();
+    }
 }
 
 DcmDataset* CDCMImageObject::GetDataset() const {
@@ -502,13 +535,144 @@ bool CDCMImageObject::EnsureLoaded() {
 void CDCMImageObject::Draw(std::shared_ptr<CGraphics> graphics) {
     if (!dicomImage)
         return;
-    if (graphics)
-        graphics->DrawDicomImage(dicomImage, static_cast<unsigned>(currentFrame), bounds);
+    unsigned long index = 0;
+    auto image = FrameImage(currentFrame, index);
+    if (graphics && image)
+        graphics->DrawDicomImage(image, static_cast<unsigned>(index), bounds);
     CImageObject::Draw(graphics);
 }
 
+std::shared_ptr<DicomImage> CDCMImageObject::RenderOneFrame(unsigned long frame, unsigned long flags) const {
+    if (!fileFormat)
+        return {};
+    InitDicomSupport();
+    DcmDataset* dataset = fileFormat->getDataset();
+    auto image = std::make_shared<DicomImage>(
+        fileFormat.get(), dataset->getOriginalXfer(),
+        flags | CIF_AcrNemaCompatibility | CIF_UsePartialAccessToPixelData, frame, 1);
+    if (image->getStatus() != EIS_Normal || image->getFrameCount() != 1)
+        return {};
+    return image;
+}
+
+bool CDCMImageObject::ReplayGeometry(std::shared_ptr<DicomImage>& image) const {
+    for (const GeometryStep& step : geometry) {
+        int done = 0;
+        switch (step.kind) {
+        case GeometryStep::FlipHorizontal:
+            done = image->flipImage(1, 0);
+            break;
+        case GeometryStep::FlipVertical:
+            done = image->flipImage(0, 1);
+            break;
+        case GeometryStep::TurnLeft:
+            done = image->rotateImage(-90);
+            break;
+        case GeometryStep::TurnRight:
+            done = image->rotateImage(90);
+            break;
+        case GeometryStep::Scale:
+            image.reset(image->createScaledImage(step.width, step.height, 1, 0));
+            done = image && image->getStatus() == EIS_Normal;
+            break;
+        }
+        if (done != 1)
+            return false;
+    }
+    return true;
+}
+
+std::shared_ptr<DicomImage> CDCMImageObject::FrameImage(int frame, unsigned long& index) {
+    index = 0;
+    if (!dicomImage || frame < 0)
+        return {};
+    if (!framesOnDemand) {
+        index = static_cast<unsigned long>(frame);
+        return frame < static_cast<int>(dicomImage->getFrameCount()) ? dicomImage : nullptr;
+    }
+    if (frame >= frameCount)
+        return {};
+    auto cached = std::find_if(renderedFrames.begin(), renderedFrames.end(),
+                               [frame](const RenderedFrame& entry) { return entry.frame == frame; });
+    if (cached != renderedFrames.end()) {
+        // The most recently used go last.
+        std::rotate(cached, cached + 1, renderedFrames.end());
+        dicomImage = renderedFrames.back().image;
+        return dicomImage;
+    }
+    auto image = RenderOneFrame(static_cast<unsigned long>(frame), 0);
+    if (!image || !ReplayGeometry(image))
+        return {};
+    if (image->isMonochrome() && hasFrameWindow)
+        image->setWindow(frameCenter, frameWidth);
+    if (inverted)
+        image->setPolarity(EPP_Reverse);
+    // The shown picture is that of the other frames: a frame of another size is not shown.
+    if (!renderedFrames.empty() && (image->getWidth() != renderedFrames.back().image->getWidth() ||
+                                    image->getHeight() != renderedFrames.back().image->getHeight()))
+        return {};
+    if (renderedFrames.size() >= kRenderedFrameLimit)
+        renderedFrames.erase(renderedFrames.begin());
+    renderedFrames.push_back({frame, image});
+    dicomImage = image;
+    return image;
+}
+
+bool CDCMImageObject::ChangeRenderings(
+    const std::function<std::shared_ptr<DicomImage>(const std::shared_ptr<DicomImage>&)>& change) {
+    if (!dicomImage)
+        return false;
+    auto changed = change(dicomImage);
+    if (!changed)
+        return false;
+    const auto previous = dicomImage;
+    dicomImage = changed;
+    std::vector<RenderedFrame> kept;
+    for (const RenderedFrame& entry : renderedFrames) {
+        if (entry.image == previous) {
+            kept.push_back({entry.frame, changed});
+        } else if (auto other = change(entry.image)) {
+            kept.push_back({entry.frame, other});
+        }
+    }
+    renderedFrames = std::move(kept);
+    return true;
+}
+
+void CDCMImageObject::ApplyWindowToRenderings(double center, double width) {
+    hasFrameWindow = true;
+    frameCenter = center;
+    frameWidth = width;
+    ChangeRenderings([&](const std::shared_ptr<DicomImage>& image) {
+        image->setWindow(center, width);
+        return image;
+    });
+}
+
+bool CDCMImageObject::AllFramesMinMaxWindow(double& center, double& width) const {
+    double lowest = 0, highest = 0;
+    bool found = false;
+    for (int frame = 0; frame < frameCount; ++frame) {
+        auto image = RenderOneFrame(static_cast<unsigned long>(frame), 0);
+        double low = 0, high = 0;
+        if (!image || !image->getMinMaxValues(low, high, 0))
+            continue;
+        lowest = found ? std::min(lowest, low) : low;
+        highest = found ? std::max(highest, high) : high;
+        found = true;
+    }
+    if (!found)
+        return false;
+    // The renderer's own rule: centre (min + max + 1) / 2, width max - min + 1.
+    center = (lowest + highest + 1) / 2;
+    width = highest - lowest + 1;
+    return width > 0;
+}
+
 bool CDCMImageObject::Flip(bool horizontal) {
-    if (!IsValid() || dicomImage->flipImage(horizontal ? 1 : 0, horizontal ? 0 : 1) != 1)
+    if (!IsValid() || !ChangeRenderings([horizontal](const std::shared_ptr<DicomImage>& image) {
+            return image->flipImage(horizontal ? 1 : 0, horizontal ? 0 : 1) == 1 ? image : nullptr;
+        }))
         return false;
     geometry.push_back({horizontal ? GeometryStep::FlipHorizontal : GeometryStep::FlipVertical});
     PixelsChanged();
@@ -524,7 +688,9 @@ bool CDCMImageObject::Flip(bool horizontal) {
 }
 
 bool CDCMImageObject::Rotate90(bool left) {
-    if (!IsValid() || dicomImage->rotateImage(left ? -90 : 90) != 1)
+    if (!IsValid() || !ChangeRenderings([left](const std::shared_ptr<DicomImage>& image) {
+            return image->rotateImage(left ? -90 : 90) == 1 ? image : nullptr;
+        }))
         return false;
     const Matrix3x3 step = TurnStep(left, bounds.Width(), bounds.Height());
     // The picture is drawn into the bounds, so they turn with it (keeping any resize's scale).
@@ -546,6 +712,25 @@ bool CDCMImageObject::Rotate90(bool left) {
 bool CDCMImageObject::RestoreOrientation() {
     if (!IsValid())
         return false;
+    if (framesOnDemand) {
+        // Frames render from the data set, which keeps its pixels.
+        geometry.clear();
+        inverted = false;
+        renderedFrames.clear();
+        auto kept = dicomImage;
+        unsigned long index = 0;
+        if (!FrameImage(currentFrame, index)) {
+            dicomImage = kept;
+            return false;
+        }
+        SetBounds(0, 0, static_cast<float>(dicomImage->getWidth()),
+                  static_cast<float>(dicomImage->getHeight()));
+        turned = false;
+        PixelsChanged();
+        ResetGeometry();
+        orientation = Orientation();
+        return true;
+    }
     auto restored = Render(CIF_AcrNemaCompatibility);
     if (!restored || restored->getStatus() != EIS_Normal) {
         // Loading let the renderer drop the file's pixels from the data set to save memory;
@@ -580,14 +765,12 @@ void CDCMImageObject::Resize(unsigned width, unsigned height) {
     // An empty picture measures and shows nothing.
     if (width == 0 || height == 0)
         return;
-    if (dicomImage) {
-        std::shared_ptr<DicomImage> scaled(dicomImage->createScaledImage(
-            static_cast<unsigned long>(width), static_cast<unsigned long>(height), 1, 0));
-        if (scaled && scaled->getStatus() == EIS_Normal) {
-            dicomImage = scaled;
-            geometry.push_back({GeometryStep::Scale, width, height});
-        }
-    }
+    if (dicomImage && ChangeRenderings([width, height](const std::shared_ptr<DicomImage>& image) {
+            std::shared_ptr<DicomImage> scaled(image->createScaledImage(
+                static_cast<unsigned long>(width), static_cast<unsigned long>(height), 1, 0));
+            return scaled && scaled->getStatus() == EIS_Normal ? scaled : nullptr;
+        }))
+        geometry.push_back({GeometryStep::Scale, width, height});
     PixelsChanged();
     const Matrix3x3 step =
         ResizeStep(bounds.Width(), bounds.Height(), static_cast<float>(width), static_cast<float>(height));
@@ -606,7 +789,7 @@ float CDCMImageObject::GetHeight() {
 int CDCMImageObject::GetFrameCount() {
     if (!EnsureLoaded())
         return 0;
-    return static_cast<int>(dicomImage->getFrameCount());
+    return framesOnDemand ? frameCount : static_cast<int>(dicomImage->getFrameCount());
 }
 
 void CDCMImageObject::SetCurrentFrame(int index) {
@@ -638,22 +821,30 @@ bool CDCMImageObject::PrevFrame(bool wrap) {
 BitmapPtr CDCMImageObject::GetBitmap(int frame) {
     if (!EnsureLoaded() || frame < 0 || frame >= GetFrameCount())
         return {};
+    unsigned long index = 0;
+    auto image = FrameImage(frame, index);
+    if (!image)
+        return {};
     // The 8-bit output of the rendered image is already what a same-size copy would give.
-    return RenderFramePicture(*dicomImage, static_cast<unsigned long>(frame));
+    return RenderFramePicture(*image, index);
 }
 
 PackedDib CDCMImageObject::CreateDIB(int frame) {
     if (frame < 0 || frame >= GetFrameCount())
         return {};
+    unsigned long index = 0;
+    auto image = FrameImage(frame, index);
+    if (!image)
+        return {};
     CBitmapInfoHeader header;
-    header.width = static_cast<int32_t>(dicomImage->getWidth());
-    header.height = static_cast<int32_t>(dicomImage->getHeight());
+    header.width = static_cast<int32_t>(image->getWidth());
+    header.height = static_cast<int32_t>(image->getHeight());
     const size_t pixelBytes = DibRowStride(header.width) * static_cast<size_t>(header.height);
     header.sizeImage = static_cast<uint32_t>(pixelBytes);
     PackedDib dib(sizeof(header) + pixelBytes);
     std::memcpy(dib.data(), &header, sizeof(header));
     void* pixels = dib.data() + sizeof(header);
-    if (dicomImage->createWindowsDIB(pixels, pixelBytes, static_cast<unsigned long>(frame), 24, 1, 1) == 0)
+    if (image->createWindowsDIB(pixels, pixelBytes, index, 24, 1, 1) == 0)
         return {};
     return dib;
 }
@@ -678,11 +869,13 @@ std::shared_ptr<const CModalityPixels> CDCMImageObject::GetModalityPixels() {
             pixels->SetStoredRescale({});
         }
     } else {
-        auto planes = FramePlanes(*dicomImage, static_cast<unsigned long>(currentFrame));
+        unsigned long index = 0;
+        auto image = FrameImage(currentFrame, index);
+        auto planes = image ? FramePlanes(*image, index) : std::vector<CModalityPixels::Plane>();
         if (!planes.empty()) {
             pixels = std::make_shared<CModalityPixels>(
-                static_cast<int>(dicomImage->getWidth()), static_cast<int>(dicomImage->getHeight()),
-                std::move(planes), dicomImage, bounds.Width(), bounds.Height());
+                static_cast<int>(image->getWidth()), static_cast<int>(image->getHeight()), std::move(planes),
+                image, bounds.Width(), bounds.Height());
             // The rendered values are the modality values; whole-number rescales give the stored
             // values back exactly. A colour image's samples are its stored values only in RGB.
             if (!dicomImage->isMonochrome()) {
@@ -713,31 +906,8 @@ std::shared_ptr<CModalityPixels> CDCMImageObject::ReadStoredPixels() {
                                                CIF_AcrNemaCompatibility | CIF_IgnoreModalityTransformation |
                                                    CIF_UsePartialAccessToPixelData,
                                                static_cast<unsigned long>(currentFrame), 1);
-    if (stored->getStatus() != EIS_Normal)
+    if (stored->getStatus() != EIS_Normal || !ReplayGeometry(stored))
         return {};
-    for (const GeometryStep& step : geometry) {
-        int done = 0;
-        switch (step.kind) {
-        case GeometryStep::FlipHorizontal:
-            done = stored->flipImage(1, 0);
-            break;
-        case GeometryStep::FlipVertical:
-            done = stored->flipImage(0, 1);
-            break;
-        case GeometryStep::TurnLeft:
-            done = stored->rotateImage(-90);
-            break;
-        case GeometryStep::TurnRight:
-            done = stored->rotateImage(90);
-            break;
-        case GeometryStep::Scale:
-            stored.reset(stored->createScaledImage(step.width, step.height, 1, 0));
-            done = stored && stored->getStatus() == EIS_Normal;
-            break;
-        }
-        if (done != 1)
-            return {};
-    }
     // The replay must arrive at the picture that is shown.
     if (stored->getWidth() != dicomImage->getWidth() || stored->getHeight() != dicomImage->getHeight())
         return {};
@@ -815,7 +985,7 @@ void CDCMImageObject::SetWindow(double center, double width) {
         return;
     windowCenter = center;
     windowWidth = width < 5 ? 5 : width;
-    dicomImage->setWindow(windowCenter, windowWidth);
+    ApplyWindowToRenderings(windowCenter, windowWidth);
     RememberSeriesWindow(center, width);
 }
 
@@ -826,7 +996,14 @@ void CDCMImageObject::ApplyDefaultWindow() {
 void CDCMImageObject::ApplyAutoWindow() {
     if (!dicomImage || !dicomImage->isMonochrome())
         return;
-    dicomImage->setMinMaxWindow(0);
+    if (framesOnDemand) {
+        double center = 0, width = 0;
+        if (!AllFramesMinMaxWindow(center, width))
+            return;
+        ApplyWindowToRenderings(center, width);
+    } else {
+        dicomImage->setMinMaxWindow(0);
+    }
     dicomImage->getWindow(windowCenter, windowWidth);
     RememberSeriesWindow(windowCenter, windowWidth);
 }
@@ -838,18 +1015,24 @@ bool CDCMImageObject::IsDefaultWindow() const {
 void CDCMImageObject::Invert() {
     if (!IsValid())
         return;
-    dicomImage->setPolarity(dicomImage->getPolarity() == EPP_Normal ? EPP_Reverse : EPP_Normal);
+    inverted = dicomImage->getPolarity() == EPP_Normal;
+    ChangeRenderings([this](const std::shared_ptr<DicomImage>& image) {
+        image->setPolarity(inverted ? EPP_Reverse : EPP_Normal);
+        return image;
+    });
 }
 
 std::unique_ptr<cv::Mat> CDCMImageObject::CreateFilterSource() {
     if (!IsValid())
         return nullptr;
-    const void* data = dicomImage->getOutputData(8, 0, 0);
+    unsigned long index = 0;
+    auto image = FrameImage(0, index);
+    const void* data = image ? image->getOutputData(8, index, 0) : nullptr;
     if (!data)
         return nullptr;
-    const int type = dicomImage->isMonochrome() ? CV_8UC1 : CV_8UC3;
-    const cv::Mat output(static_cast<int>(dicomImage->getHeight()), static_cast<int>(dicomImage->getWidth()),
-                         type, const_cast<void*>(data));
+    const int type = image->isMonochrome() ? CV_8UC1 : CV_8UC3;
+    const cv::Mat output(static_cast<int>(image->getHeight()), static_cast<int>(image->getWidth()), type,
+                         const_cast<void*>(data));
     // The output buffer belongs to the rendered image, which the write-back replaces.
     return std::make_unique<cv::Mat>(output.clone());
 }
@@ -904,7 +1087,10 @@ void CDCMImageObject::WriteFilterResult(const cv::Mat& result) {
         filePixelSpacing = DisplayedPixelSize(*filePixelSpacing);
     if (fileImagerSpacing)
         fileImagerSpacing = DisplayedPixelSize(*fileImagerSpacing);
+    renderedFrames.clear();
     dicomImage.reset(); // it may refer to the pixel data that is replaced
+    framesOnDemand = false;
+    inverted = false;
     filtered = true;
     currentFrame = 0;
     StoreDisplayPixels(*dataset, result);
@@ -918,7 +1104,7 @@ void CDCMImageObject::WriteFilterResult(const cv::Mat& result) {
     windowCenter = defaultCenter = kFullCenter;
     windowWidth = defaultWidth = kFullWidth;
     if (IsValid())
-        dicomImage->setWindow(windowCenter, windowWidth);
+        ApplyWindowToRenderings(windowCenter, windowWidth);
     SourcePixelKey key = ReadSourcePixelKey();
     key.columns = static_cast<unsigned>(result.cols);
     key.rows = static_cast<unsigned>(result.rows);

@@ -68,9 +68,16 @@ public:
     // Frees the rendered image, keeping the data set; the next use loads the file again. For images
     // loaded only to be exported.
     void ReleaseRendering();
+    // Whether the frames are rendered one at a time when asked for (a multi-frame image) rather than
+    // all at load.
+    bool RendersFramesOnDemand() const { return framesOnDemand; }
+    // How many frames of a multi-frame image are rendered now; they are the most recently used.
+    size_t GetRenderedFrameCount() const { return renderedFrames.size(); }
+    static constexpr size_t kRenderedFrameLimit = 8;
     // Reads the data set only, for sorting files; refuses a DICOMDIR.
     bool LoadDataset();
     DcmDataset* GetDataset() const;
+    // The rendering of the frame used last (of every frame, unless frames render on demand).
     std::shared_ptr<DicomImage> GetDicomImage() const { return dicomImage; }
 
     int GetFrameCount();
@@ -122,6 +129,24 @@ private:
     void PixelsChanged();
     // The stored values of the current frame with the geometry steps replayed on them.
     std::shared_ptr<CModalityPixels> ReadStoredPixels();
+    // One frame rendered from the data set alone (partial access to the pixel data); null when it
+    // cannot be. `flags` add to the partial-access flags.
+    std::shared_ptr<DicomImage> RenderOneFrame(unsigned long frame, unsigned long flags) const;
+    // Replays the geometry steps on a fresh rendering; false when one fails.
+    bool ReplayGeometry(std::shared_ptr<DicomImage>& image) const;
+    // The rendering that holds `frame`, and the frame's index in it: the rendering of every frame,
+    // or a frame rendered on demand with the geometry, window and polarity of the others, kept in a
+    // cache of the most recently used. Null when the frame cannot be rendered.
+    std::shared_ptr<DicomImage> FrameImage(int frame, unsigned long& index);
+    // Applies a change to the rendering in use and to every other rendered frame. `change` returns
+    // the changed rendering (the same or a new one), or null when it fails; a failure on the one in
+    // use changes nothing and returns false, a failure on another drops that frame from the cache.
+    bool ChangeRenderings(
+        const std::function<std::shared_ptr<DicomImage>(const std::shared_ptr<DicomImage>&)>& change);
+    void ApplyWindowToRenderings(double center, double width);
+    // The min-max window of the modality values over every frame, as the renderer gives when it
+    // holds them all, found one frame at a time from the stored values, without display output.
+    bool AllFramesMinMaxWindow(double& center, double& width) const;
 
     // A change of geometry the rendered image went through since it was rendered from the data
     // set, to be replayed on a rendering of stored values.
@@ -138,6 +163,19 @@ private:
 
     std::shared_ptr<DcmFileFormat> fileFormat;
     std::shared_ptr<DicomImage> dicomImage;
+    // A multi-frame image renders its frames when they are shown, keeping the last few.
+    bool framesOnDemand = false;
+    int frameCount = 0;
+    struct RenderedFrame {
+        int frame;
+        std::shared_ptr<DicomImage> image;
+    };
+    std::vector<RenderedFrame> renderedFrames; // least recently used first
+    // What every rendered frame shows: the window (monochrome) and the polarity.
+    bool hasFrameWindow = false;
+    double frameCenter = 0;
+    double frameWidth = 0;
+    bool inverted = false;
     double windowCenter = 0;
     double windowWidth = 0;
     double defaultCenter = 0;

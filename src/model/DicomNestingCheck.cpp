@@ -1,7 +1,9 @@
 #include "model/DicomNestingCheck.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -16,7 +18,7 @@ constexpr uint64_t kNoEnd = ~uint64_t(0);
 // Reads the file through a small window, so that walking element headers costs few system calls.
 class CByteWindow {
 public:
-    CByteWindow(int fd, uint64_t size) : fd(fd), size(size), buffer(65536) {}
+    CByteWindow(int fd, uint64_t size) : fd(fd), size(size) {}
 
     uint64_t GetSize() const { return size; }
 
@@ -24,22 +26,33 @@ public:
         if (position > size || count > size - position)
             return false;
         if (position < start || position + count > start + filled) {
-            if (!Fill(position))
+            if (!Fill(position, count))
                 return false;
             if (position + count > start + filled)
                 return false;
         }
-        std::memcpy(out, buffer.data() + (position - start), count);
+        std::memcpy(out, buffer.get() + (position - start), count);
         return true;
     }
 
 private:
-    bool Fill(uint64_t position) {
+    // A header usually ends within the first few kilobytes: the window starts small and grows
+    // with each refill, so a folder scan copies little of each file.
+    static constexpr size_t kFirstWindow = 4096;
+    static constexpr size_t kMaxWindow = 65536;
+
+    bool Fill(uint64_t position, size_t count) {
         start = position;
         filled = 0;
-        while (filled < buffer.size()) {
-            const ssize_t n = ::pread(fd, buffer.data() + filled, buffer.size() - filled,
-                                      static_cast<off_t>(position + filled));
+        const size_t wanted = std::min(kMaxWindow, std::max(window, count));
+        window = std::min(kMaxWindow, window * 2);
+        if (capacity < wanted) {
+            buffer.reset(new unsigned char[wanted]);
+            capacity = wanted;
+        }
+        while (filled < wanted) {
+            const ssize_t n =
+                ::pread(fd, buffer.get() + filled, wanted - filled, static_cast<off_t>(position + filled));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -51,7 +64,9 @@ private:
 
     int fd;
     uint64_t size;
-    std::vector<unsigned char> buffer;
+    std::unique_ptr<unsigned char[]> buffer; // not cleared: only what was read is used
+    size_t capacity = 0;
+    size_t window = kFirstWindow;
     uint64_t start = 0;
     size_t filled = 0;
 };
