@@ -3,6 +3,7 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <dcmtk/dcmdata/dcobject.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
 #include "archive/ArchiveCache.h"
@@ -71,7 +72,11 @@ CMoveStorageScp::~CMoveStorageScp() {
 }
 
 bool CMoveStorageScp::Start(std::wstring& reason) {
+    // DCMTK's listener switches off the process-wide correction of padded values as it opens
+    // its port; every later read in the process (a DICOMDIR's record types among them) needs it.
+    const OFBool correction = dcmEnableAutomaticInputDataCorrection.get();
     const OFCondition status = openListenPort();
+    dcmEnableAutomaticInputDataCorrection.set(correction);
     if (status.bad()) {
         reason = L"cannot receive on port " + std::to_wstring(getPort()) + L" for C-MOVE: " +
                  Utf8ToWide(status.text());

@@ -7,6 +7,7 @@
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcobject.h>
 
 #include "CliRunner.h"
 #include "OrthancServer.h"
@@ -305,6 +306,21 @@ TEST_F(ArchiveOrthancTest, WrongCalledAeTitleIsRefused) {
     EXPECT_FALSE(CreateArchiveClient(server)->Echo(error));
     EXPECT_NE(error.find(L"refused the association"), std::wstring::npos) << WideToUtf8(error);
     EXPECT_NE(error.find(L"NOTORTHANC"), std::wstring::npos);
+}
+
+TEST_F(ArchiveOrthancTest, UnknownMoveDestinationReceivesNothing) {
+    CArchiveServer server = Dimse(CArchiveServer::RETRIEVE_MOVE);
+    server.ourAet = L"STRANGER";
+    CTestFolder study;
+    CRetrieveMonitor monitor;
+    const CRetrieveResult result =
+        CreateArchiveClient(server)->Retrieve(kStudyA, {}, study.Path().wstring(), monitor);
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.message.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(study.Path()));
+    // Our listener must leave the process's reading rules as they were: DICOMDIR record types,
+    // among other padded values, depend on them.
+    EXPECT_TRUE(dcmEnableAutomaticInputDataCorrection.get());
 }
 
 TEST_F(ArchiveOrthancTest, WrongPasswordGivesTheHttpStatus) {

@@ -11,6 +11,7 @@
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcobject.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmnet/assoc.h>
 #include <dcmtk/dcmnet/dimse.h>
@@ -72,7 +73,11 @@ public:
     }
 
     bool Start() {
-        if (openListenPort().bad())
+        // Opening the port switches off DCMTK's process-wide input correction; later tests read with it.
+        const OFBool correction = dcmEnableAutomaticInputDataCorrection.get();
+        const bool listening = openListenPort().good();
+        dcmEnableAutomaticInputDataCorrection.set(correction);
+        if (!listening)
             return false;
         worker = std::thread([this] { acceptAssociations(); });
         return true;

@@ -8,13 +8,13 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
-#include <wx/image.h>
 
 #include "TestFolder.h"
 #include "app/SyntheticDicom.h"
 #include "imaging/DCMImageObject.h"
 #include "imaging/DicomSupport.h"
 #include "imaging/ModalityPixels.h"
+#include "picture/Picture.h"
 #include "util/Utf8.h"
 
 // A multi-frame image renders its frames one at a time; every frame must show what DCMTK shows when
