@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "StepFigures.h"
 #include "app/SyntheticDicom.h"
 #include "document/VelmoraDoc.h"
 #include "imaging/DCMImageObject.h"
@@ -54,23 +55,6 @@ bool WriteSeries(const fs::path& folder, int number, unsigned slices, double ste
             return false;
     }
     return true;
-}
-
-struct Figures {
-    double mean = 0, median = 0, worst = 0;
-};
-
-Figures Summarise(std::vector<double> values) {
-    Figures f;
-    if (values.empty())
-        return f;
-    for (double v : values)
-        f.mean += v;
-    f.mean /= values.size();
-    std::sort(values.begin(), values.end());
-    f.median = values[values.size() / 2];
-    f.worst = values.back();
-    return f;
 }
 
 // Steps the active viewport `steps` times; each step ends when every visible viewport's picture

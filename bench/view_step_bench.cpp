@@ -19,6 +19,7 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include "StepFigures.h"
 #include "app/SyntheticDicom.h"
 #include "app/VLSetting.h"
 #include "document/CommandIds.h"
@@ -82,23 +83,6 @@ CSyntheticImage Slice(int instance, unsigned frames) {
         return static_cast<int>((x * 7 + y * 3 + frame * 50 + static_cast<unsigned>(instance) * 90) % 4096);
     };
     return desc;
-}
-
-struct Figures {
-    double mean = 0, median = 0, worst = 0;
-};
-
-Figures Summarise(std::vector<double> values) {
-    Figures f;
-    if (values.empty())
-        return f;
-    for (double v : values)
-        f.mean += v;
-    f.mean /= static_cast<double>(values.size());
-    std::sort(values.begin(), values.end());
-    f.median = values[values.size() / 2];
-    f.worst = values.back();
-    return f;
 }
 
 // Times `steps` commands, each until its frame is painted.
