@@ -108,7 +108,7 @@ protected:
             frame->CloseAllDocuments();
             wxGetApp().ExitInstance();
             frame->Destroy();
-            Pump(50);
+            EXPECT_TRUE(PumpUntil([frame] { return !wxTheApp->IsScheduledForDestruction(frame); }));
         }
         RememberSessionSecrets({});
     }

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
@@ -16,13 +17,17 @@ inline void Pump(int milliseconds) {
 }
 
 // Runs the event loop until `condition` holds or `milliseconds` pass; returns whether it holds.
+// Between checks it waits for the next event (a bounded wait, so conditions set by other threads
+// are seen too), never for a fixed time.
 inline bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
     wxStopWatch watch;
+    wxEventLoop loop;
+    wxEventLoopActivator active(&loop);
     while (!condition()) {
         if (watch.Time() > milliseconds)
             return false;
         wxTheApp->Yield(true);
-        wxMilliSleep(5);
+        loop.DispatchTimeout(10);
     }
     return true;
 }
