@@ -72,6 +72,20 @@ int ResolveCodePage(int codePage) {
     return codePage == CP_ACP ? CP_UTF8 : codePage;
 }
 
+// Code pages whose bytes below 0x80 are the ASCII characters of the same codes: US-ASCII, UTF-8 and
+// ISO 8859 (most DICOM text, and every date, time and number).
+bool KeepsAscii(int codePage) {
+    return codePage == 20127 || codePage == CP_UTF8 || (codePage >= 28591 && codePage <= 28599) ||
+           codePage == 28603 || codePage == 28605;
+}
+
+bool IsAscii(const char* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    return true;
+}
+
 // Open converters, kept per thread because an iconv descriptor carries state. Opening one costs far more
 // than a conversion, and the tags listing converts thousands of values.
 class CConverterCache {
@@ -302,6 +316,8 @@ std::wstring ToWide(const char* bytes, size_t maxLength, int codePage) {
     codePage = ResolveCodePage(codePage);
     if (IsIso2022Japanese(codePage))
         return DecodeIso2022Japanese(reinterpret_cast<const unsigned char*>(bytes), n);
+    if (KeepsAscii(codePage) && IsAscii(bytes, n))
+        return std::wstring(bytes, bytes + n); // what the converter would give, without it
     iconv_t cd = Converters().Get(codePage, false);
     if (cd == CConverterCache::invalid())
         return {};

@@ -75,15 +75,15 @@ CDicomHeader ReadHeader(const std::string& path, const DcmTagKey& stopTag) {
     CRegularFile fd(path);
     if (!fd.IsOpen() || fd.GetSize() == 0)
         return result;
-    // DCMTK's parser recurses once per sequence level: a file nested too deep is refused before.
-    if (IsNestedTooDeep(fd.GetDescriptor(), fd.GetSize(), stopTag))
-        return result;
-
     thread_local std::string buffer(kFirstChunk, '\0');
     const size_t got = ReadFully(fd.GetDescriptor(), &buffer[0], kFirstChunk);
     if (got == 0)
         return result;
     const bool whole = got < kFirstChunk || got >= fd.GetSize();
+    // DCMTK's parser recurses once per sequence level: a file nested too deep is refused before. The
+    // walk takes the bytes just read from the buffer.
+    if (IsNestedTooDeep(fd.GetDescriptor(), fd.GetSize(), buffer.data(), got, stopTag))
+        return result;
 
     auto file = std::make_unique<DcmFileFormat>();
     OFCondition status;

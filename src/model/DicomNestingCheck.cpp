@@ -15,16 +15,23 @@ namespace {
 constexpr uint32_t kUndefinedLength = 0xFFFFFFFF;
 constexpr uint64_t kNoEnd = ~uint64_t(0);
 
-// Reads the file through a small window, so that walking element headers costs few system calls.
+// Reads the file through a small window, so that walking element headers costs few system calls. The
+// bytes the caller has already read from the start of the file are taken from its buffer.
 class CByteWindow {
 public:
-    CByteWindow(int fd, uint64_t size) : fd(fd), size(size) {}
+    CByteWindow(int fd, uint64_t size, const void* head, size_t headBytes)
+        : fd(fd), size(size), head(static_cast<const unsigned char*>(head)), headBytes(head ? headBytes : 0) {
+    }
 
     uint64_t GetSize() const { return size; }
 
     bool Read(uint64_t position, void* out, size_t count) {
         if (position > size || count > size - position)
             return false;
+        if (position + count <= headBytes) {
+            std::memcpy(out, head + position, count);
+            return true;
+        }
         if (position < start || position + count > start + filled) {
             if (!Fill(position, count))
                 return false;
@@ -64,6 +71,8 @@ private:
 
     int fd;
     uint64_t size;
+    const unsigned char* head;
+    size_t headBytes;
     std::unique_ptr<unsigned char[]> buffer; // not cleared: only what was read is used
     size_t capacity = 0;
     size_t window = kFirstWindow;
@@ -308,6 +317,11 @@ private:
 } // namespace
 
 bool IsNestedTooDeep(int fd, uint64_t fileSize, const DcmTagKey& stopTag, unsigned maxDepth) {
-    CByteWindow bytes(fd, fileSize);
+    return IsNestedTooDeep(fd, fileSize, nullptr, 0, stopTag, maxDepth);
+}
+
+bool IsNestedTooDeep(int fd, uint64_t fileSize, const void* head, size_t headBytes, const DcmTagKey& stopTag,
+                     unsigned maxDepth) {
+    CByteWindow bytes(fd, fileSize, head, headBytes);
     return CNestingWalk(bytes, stopTag, maxDepth).IsTooDeep();
 }

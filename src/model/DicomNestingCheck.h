@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include <dcmtk/dcmdata/dctagkey.h>
@@ -13,4 +14,8 @@ constexpr unsigned kMaxSequenceDepth = 100;
 // nest deeper than `maxDepth`. A structure the walk cannot follow ends it: DCMTK judges the rest
 // (deflated data sets are not walked).
 bool IsNestedTooDeep(int fd, uint64_t fileSize, const DcmTagKey& stopTag = DcmTagKey(0xFFFF, 0xFFFF),
+                     unsigned maxDepth = kMaxSequenceDepth);
+// The same walk when the first `headBytes` bytes of the file are already in `head`: only what lies
+// past them is read from the file (a folder scan reads each file's start once).
+bool IsNestedTooDeep(int fd, uint64_t fileSize, const void* head, size_t headBytes, const DcmTagKey& stopTag,
                      unsigned maxDepth = kMaxSequenceDepth);

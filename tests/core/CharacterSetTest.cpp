@@ -201,6 +201,15 @@ TEST(CharacterSet, ElementTextOfAbsentElementsAndItemsWithoutCharacterSet) {
     EXPECT_EQ(GetElementText(&dataset, DCM_ReferencedStudySequence), L"");
 }
 
+// Plain ASCII text reads the same through every code page that keeps ASCII, with or without a
+// converter; a code page without one still gives nothing.
+TEST(CharacterSet, AsciiTextReadsAlikeInTheCodePagesThatKeepIt) {
+    const std::string ascii = "Doe^John\t=1.2 ~\\";
+    for (int codePage : {20127, CP_UTF8, CP_ACP, 28591, 28597, 28603, 28605, 1252, 54936, 949})
+        EXPECT_EQ(ToWide(ascii, codePage), L"Doe^John\t=1.2 ~\\") << codePage;
+    EXPECT_EQ(ToWide(std::string("abc"), 28600), L"");
+}
+
 TEST(CharacterSet, ToWideStopsAtTheLimitOrAZeroByte) {
     EXPECT_EQ(ToWide("Grüße", 3, CP_UTF8), L"Gr?"); // a character cut in half
     EXPECT_EQ(ToWide("ab\0cd", 5, CP_UTF8), L"ab");
