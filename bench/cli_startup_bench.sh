@@ -1,39 +1,40 @@
 #!/usr/bin/env bash
 # Start-up of the command line against DCMTK's dcm2pnm, as whole processes, side by side in one run:
 # --help, and the render of a 512x512 CT-like slice (16 bits stored in 12) to PNG. Each case runs
-# PAIRS pairs (the order alternating); the table gives the median wall time and the median peak
-# resident memory (/usr/bin/time -f %M), then the shared libraries each program loads.
+# PAIRS pairs (the order alternating); the table gives the median CPU time (user + system, the figure
+# to trust on a busy machine), the median wall time and the median peak resident memory (measured by
+# build/bench/process_usage), then the shared libraries each program loads.
 #
-#   bench/cli_startup_bench.sh [--build DIR] [--pairs N]
+#   bench/cli_startup_bench.sh [--build DIR] [--pairs N] [--cli FILE]
+#     --cli: another velmora-cli to measure (an earlier build, copied with its velmora-cli-all)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 pairs=7
+cli=""
 while [[ $# -gt 0 ]]; do
     case "$1" in
     --build) build=$2; shift 2 ;;
     --pairs) pairs=$2; shift 2 ;;
-    *) echo "usage: $0 [--build DIR] [--pairs N]" >&2; exit 2 ;;
+    --cli) cli=$2; shift 2 ;;
+    *) echo "usage: $0 [--build DIR] [--pairs N] [--cli FILE]" >&2; exit 2 ;;
     esac
 done
-cli="$build/cli/velmora-cli"
+cli=${cli:-$build/cli/velmora-cli}
 writer="$build/bench/write_series"
-[[ -x "$cli" && -x "$writer" ]] || { echo "$0: build velmora-cli and write_series first" >&2; exit 2; }
+usage="$build/bench/process_usage"
+[[ -x "$cli" && -x "$writer" && -x "$usage" ]] ||
+    { echo "$0: build velmora-cli, write_series and process_usage first" >&2; exit 2; }
 command -v dcm2pnm >/dev/null || { echo "$0: dcm2pnm (package dcmtk) is missing" >&2; exit 2; }
-[[ -x /usr/bin/time ]] || { echo "$0: /usr/bin/time (package time) is missing" >&2; exit 2; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$writer" "$work/series" 1
 slice="$work/series/IM00001.dcm"
 
-# Runs one command; prints "MILLISECONDS KILOBYTES".
+# Runs one command; prints "WALL_MICROSECONDS KILOBYTES CPU_MILLISECONDS".
 measure() {
-    local start end
-    start=$(date +%s%N)
-    /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null 2>&1 || { echo "$0: failed: $*" >&2; exit 1; }
-    end=$(date +%s%N)
-    echo "$(( (end - start) / 1000 )) $(tail -n 1 "$work/time")"
+    "$usage" "$@" || { echo "$0: failed: $*" >&2; exit 1; }
 }
 
 median() {
@@ -55,11 +56,13 @@ run_case() {
             measure "${ours[@]}" >>"$work/ours"; measure "${theirs[@]}" >>"$work/theirs"
         fi
     done
-    local ot tt om tm
+    local ot tt om tm oc tc
     ot=$(cut -d' ' -f1 "$work/ours" | median); tt=$(cut -d' ' -f1 "$work/theirs" | median)
     om=$(cut -d' ' -f2 "$work/ours" | median); tm=$(cut -d' ' -f2 "$work/theirs" | median)
-    awk -v n="$name" -v ot="$ot" -v tt="$tt" -v om="$om" -v tm="$tm" 'BEGIN {
-        printf "%-26s %10.1f %10.1f %7.2f %10.1f %10.1f\n", n, ot / 1000, tt / 1000, ot / tt, om / 1024, tm / 1024 }'
+    oc=$(cut -d' ' -f3 "$work/ours" | median); tc=$(cut -d' ' -f3 "$work/theirs" | median)
+    awk -v n="$name" -v ot="$ot" -v tt="$tt" -v om="$om" -v tm="$tm" -v oc="$oc" -v tc="$tc" 'BEGIN {
+        printf "%-26s %9.1f %9.1f %7.2f %9.1f %9.1f %8.1f %8.1f\n", n, oc, tc, oc / tc, ot / 1000, tt / 1000,
+            om / 1024, tm / 1024 }'
 }
 
 libraries() {
@@ -67,11 +70,14 @@ libraries() {
 }
 
 echo "medians of $pairs pairs, whole processes; ours: velmora-cli, peer: dcm2pnm ($(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg))"
-printf "%-26s %10s %10s %7s %10s %10s\n" "case" "ours ms" "peer ms" "ratio" "ours MB" "peer MB"
+echo "CPU: user + system ms (ratio of CPU); wall: ms; peak: resident MB"
+printf "%-26s %9s %9s %7s %9s %9s %8s %8s\n" "case" "ours CPU" "peer CPU" "ratio" "ours wall" "peer wall" \
+    "ours MB" "peer MB"
 run_case "--help" "$cli" --help -- dcm2pnm --help
 run_case "render 512x512 CT to PNG" "$cli" render "$slice" -o "$work/ours.png" -- dcm2pnm +on "$slice" "$work/theirs.png"
+echo "PNG written: ours $(stat -c %s "$work/ours.png") bytes, dcm2pnm $(stat -c %s "$work/theirs.png") bytes"
 echo
 echo "shared libraries loaded for --help: velmora-cli $(libraries "$cli" --help), dcm2pnm $(libraries dcm2pnm --help)"
-if [[ -x "$build/cli/velmora-cli-all" ]]; then
-    echo "velmora-cli-all (video, pacs) loads $(libraries "$build/cli/velmora-cli-all" --help)"
+if [[ -x "$(dirname "$cli")/velmora-cli-all" ]]; then
+    echo "velmora-cli-all (video, pacs, filters) loads $(libraries "$(dirname "$cli")/velmora-cli-all" --help)"
 fi

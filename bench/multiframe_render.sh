@@ -9,13 +9,14 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${VELMORA_BUILD_DIR:-$root/build}"
+cli="${VELMORA_CLI:-$build/cli/velmora-cli}" # another velmora-cli to measure (an earlier build)
 frames=${1:-1000}
 pairs=${2:-7}
 work=$(mktemp -d /tmp/velmora-multiframe-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 "$build/bench/multiframe_bench" write "$work/run.dcm" "$frames"
-echo "input: $frames frames of 512x512, 16 bits, native ($(du -m "$work/run.dcm" | cut -f1) MB)"
+echo "input: $frames frames of 512x512, 16 bits, native ($(du -m "$work/run.dcm" | cut -f1) MB); $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg)"
 
 measure() { # appends "seconds kilobytes" of one run of the command to the file $1
     local out=$1
@@ -33,7 +34,7 @@ printf '%-8s %-32s %10s %10s %10s\n' frame program "wall s" "CPU s" "peak MB"
 for n in 1 $((frames / 2)) "$frames"; do
     rm -f "$work/ours" "$work/peer"
     for _ in $(seq "$pairs"); do
-        measure "$work/ours" "$build/cli/velmora-cli" render "$work/run.dcm" --frame $((n - 1)) -o "$work/ours.png"
+        measure "$work/ours" "$cli" render "$work/run.dcm" --frame $((n - 1)) -o "$work/ours.png"
         measure "$work/peer" dcm2pnm +F "$n" +on "$work/run.dcm" "$work/peer.png"
     done
     for who in ours peer; do

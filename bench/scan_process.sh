@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # A folder scan as users run it, whole processes: `velmora-cli info FOLDER/` (start-up, scan, tree
 # building and printing) beside GDCM's `gdcmscanner -r -d FOLDER` collecting the same 14 attributes,
-# wall time and peak memory (maximum resident set), medians of PAIRS runs of each taken in turns,
-# with a warm page cache. The folder is the one build/bench/scan_bench generates (N slices).
+# wall time, CPU time (user + system, over all threads) and peak memory (maximum resident set),
+# medians of PAIRS runs of each taken in turns, with a warm page cache. The folder is the one
+# build/bench/scan_bench generates (N slices). The load of the machine is printed with the figures:
+# velmora-cli reads with two threads, gdcmscanner with one, so on a busy machine the wall times
+# depend on how much of the cores each gets.
 #
 #   bench/scan_process.sh [N] [PAIRS] [FOLDER]   (defaults 10000, 7, a temporary folder; run after a build)
+#   VELMORA_CLI=FILE measures another velmora-cli (an earlier build).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${VELMORA_BUILD_DIR:-$root/build}"
+cli="${VELMORA_CLI:-$build/cli/velmora-cli}"
 slices=${1:-10000}
 pairs=${2:-7}
 work=$(mktemp -d /tmp/velmora-scan-process-XXXXXX)
@@ -23,27 +28,28 @@ for tag in 0010,0010 0010,0040 0010,0030 0010,0020 0010,1010 0008,0020 0008,0030
     tags+=(-t "$tag")
 done
 
-measure() { # appends "seconds kilobytes" of one run of the command to the file $1
+measure() { # appends "seconds kilobytes cpu-seconds" of one run of the command to the file $1
     local out=$1
     shift
-    /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>&1
-    cat "$work/time" >>"$out"
+    /usr/bin/time -f '%e %M %U %S' -o "$work/time" "$@" >/dev/null 2>&1
+    awk '{ print $1, $2, $3 + $4 }' "$work/time" >>"$out"
 }
 
 median() { # the median of column $2 of file $1
     sort -g -k"$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END { print v[int((NR + 1) / 2)] }'
 }
 
+load=$(cut -d' ' -f1 /proc/loadavg)
 for _ in $(seq "$pairs"); do
-    measure "$work/ours" "$build/cli/velmora-cli" info "$folder/"
+    measure "$work/ours" "$cli" info "$folder/"
     measure "$work/peer" gdcmscanner -r -d "$folder" "${tags[@]}"
 done
 ours=$(median "$work/ours" 1)
 peer=$(median "$work/peer" 1)
-echo "$slices slices, medians of $pairs pairs"
-printf '%-36s %10s %10s\n' program "wall s" "peak MB"
-printf '%-36s %10.3f %10.1f\n' "velmora-cli info FOLDER/" "$ours" \
+echo "$slices slices, medians of $pairs pairs ($(nproc) cores, load $load before, $(cut -d' ' -f1 /proc/loadavg) after)"
+printf '%-36s %10s %10s %10s\n' program "wall s" "CPU s" "peak MB"
+printf '%-36s %10.3f %10.2f %10.1f\n' "velmora-cli info FOLDER/" "$ours" "$(median "$work/ours" 3)" \
     "$(awk -v kb="$(median "$work/ours" 2)" 'BEGIN { print kb / 1024 }')"
-printf '%-36s %10.3f %10.1f\n' "gdcmscanner -r -d FOLDER (14 tags)" "$peer" \
+printf '%-36s %10.3f %10.2f %10.1f\n' "gdcmscanner -r -d FOLDER (14 tags)" "$peer" "$(median "$work/peer" 3)" \
     "$(awk -v kb="$(median "$work/peer" 2)" 'BEGIN { print kb / 1024 }')"
 awk -v a="$ours" -v b="$peer" 'BEGIN { printf "ratio velmora-cli / gdcmscanner: %.2f\n", a / b }'
