@@ -36,6 +36,11 @@ double CliParseDouble(const std::string& text, const std::string& option);
 // already, since a second value would silently replace the first.
 void CliOnce(std::vector<std::string>& given, const std::string& option);
 
+// Whether this program hands `command` over to velmora-cli-all, replacing itself; `status` is then
+// the exit status of a failed hand-over. velmora-cli hands over what needs FFmpeg, libcurl or OpenCV
+// (video, pacs, filters, resized saves); velmora-cli-all runs everything itself.
+bool CliHandOver(const std::string& command, const std::vector<std::string>& args, int& status);
+
 int RunRender(const std::vector<std::string>& args);
 int RunSave(const std::vector<std::string>& args);
 int RunDemo(const std::vector<std::string>& args);

@@ -1,6 +1,7 @@
-// The video and pacs commands of velmora-cli itself: they run in velmora-cli-all, the same program
-// with every command linked in, so that FFmpeg, libcurl and the network libraries are loaded only by
-// the commands that use them and every other command starts without them.
+// What velmora-cli hands over to velmora-cli-all, the same program with every command linked in: the
+// video and pacs commands, and the image operations that need OpenCV. FFmpeg, libcurl, the network
+// libraries and OpenCV are then loaded only by the commands that use them, and every other command
+// starts without them.
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -41,7 +42,30 @@ int RunInHelper(const char* command, const std::vector<std::string>& args) {
                    " beside velmora-cli: " + std::strerror(helper.empty() ? ENOENT : errno));
 }
 
+// Whether the arguments ask for what velmora-cli is built without. Erring towards the helper costs
+// only its start-up; erring the other way, the command fails saying what it lacks.
+bool NeedsHelper(const std::string& command, const std::vector<std::string>& args) {
+    if (command == "video" || command == "pacs")
+        return true; // FFmpeg; libcurl and the network libraries
+    if (command != "render" && command != "save" && command != "measure")
+        return false;
+    for (const std::string& arg : args) {
+        if (arg == "--filter")
+            return true; // the filters run through OpenCV
+        if (arg == "--resize" && command == "save")
+            return true; // so does the scaling of the stored samples
+    }
+    return false;
+}
+
 } // namespace
+
+bool CliHandOver(const std::string& command, const std::vector<std::string>& args, int& status) {
+    if (!NeedsHelper(command, args))
+        return false;
+    status = RunInHelper(command.c_str(), args);
+    return true;
+}
 
 int RunVideo(const std::vector<std::string>& args) {
     return RunInHelper("video", args);

@@ -4,6 +4,8 @@
 
 #include "CliCommand.h"
 #include "ImageOperations.h"
+#include "imaging/DCMImageObject.h"
+#include "imaging/ImageCasts.h"
 #include "imaging/ImageObject.h"
 #include "imaging/PictureWriter.h"
 #include "util/FileSystem.h"
@@ -54,11 +56,22 @@ int RunRender(const std::vector<std::string>& args) {
     auto image = PrepareImage(request.input, request.operations);
     if (!image)
         return 1;
-    auto bitmap = image->GetBitmap(request.frame);
-    if (!bitmap)
-        return CliFail("no frame " + std::to_string(request.frame) + " in " + request.input);
+    const std::wstring output = Utf8ToWide(request.output);
     std::wstring reason;
-    if (!WritePictureFile(*bitmap, Utf8ToWide(request.output), &reason))
+    bool written = false;
+    if (CDCMImageObject* dicom = AsDicomImage(image.get())) {
+        // Grey values stay one sample a pixel on their way to the file.
+        const CDisplayPixels pixels = dicom->GetDisplayPixels(request.frame);
+        if (pixels.IsEmpty())
+            return CliFail("no frame " + std::to_string(request.frame) + " in " + request.input);
+        written = WritePictureFile(pixels, output, &reason);
+    } else {
+        auto bitmap = image->GetBitmap(request.frame);
+        if (!bitmap)
+            return CliFail("no frame " + std::to_string(request.frame) + " in " + request.input);
+        written = WritePictureFile(*bitmap, output, &reason);
+    }
+    if (!written)
         return CliFail("could not write " + request.output + ": " + CliPrintable(reason));
     return 0;
 }

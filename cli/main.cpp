@@ -80,6 +80,9 @@ int main(int argc, char** argv) {
     for (const auto& command : commands) {
         if (name != command.name)
             continue;
+        int status = 0;
+        if (CliHandOver(name, args, status))
+            return status;
         // DCMTK's own log lines would come before, or instead of, the one-line message of any command.
         InitDicomSupport();
         try {

@@ -10,6 +10,7 @@
 #include <locale>
 #include <new>
 #include <sstream>
+#include <stdexcept>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -22,15 +23,13 @@
 #include <dcmtk/dcmimgle/dcmimage.h>
 #include <dcmtk/dcmimgle/dipixel.h>
 #include <dcmtk/dcmjpeg/djrplol.h>
-#include <opencv2/core/mat.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include "imaging/DicomFileWriter.h"
 #include "imaging/DicomStaffDevice.h"
 #include "imaging/DicomSupport.h"
 #include "imaging/FramePicture.h"
 #include "imaging/Graphics.h"
-#include "imaging/ImageFilters.h"
+#include "imaging/ImageProcessing.h"
 #include "imaging/Jpeg2000Codec.h"
 #include "imaging/ModalityPixels.h"
 #include "model/AttributeText.h"
@@ -261,9 +260,8 @@ std::string DecimalString(double value) {
 // The display pixels of a filtered image, stored as what they are: unsigned 8-bit MONOCHROME2 or
 // RGB without a modality transformation, shown under the full window. Keeping the old Pixel
 // Representation, photometric interpretation or rescaling would show a different picture.
-void StoreDisplayPixels(DcmDataset& dataset, const cv::Mat& result) {
-    const cv::Mat pixels = result.isContinuous() ? result : result.clone();
-    const bool colour = pixels.channels() == 3;
+void StoreDisplayPixels(DcmDataset& dataset, const CDisplayPixels& pixels) {
+    const bool colour = pixels.channels == 3;
     dataset.putAndInsertUint16(DCM_SamplesPerPixel, colour ? 3 : 1);
     dataset.putAndInsertString(DCM_PhotometricInterpretation, colour ? "RGB" : "MONOCHROME2");
     if (colour)
@@ -273,7 +271,7 @@ void StoreDisplayPixels(DcmDataset& dataset, const cv::Mat& result) {
     dataset.putAndInsertString(DCM_NumberOfFrames, "1");
     // A rotated or resized image has other dimensions than the file.
     dataset.putAndInsertUint16(DCM_Rows, static_cast<Uint16>(pixels.rows));
-    dataset.putAndInsertUint16(DCM_Columns, static_cast<Uint16>(pixels.cols));
+    dataset.putAndInsertUint16(DCM_Columns, static_cast<Uint16>(pixels.columns));
     dataset.putAndInsertUint16(DCM_BitsAllocated, 8);
     dataset.putAndInsertUint16(DCM_BitsStored, 8);
     dataset.putAndInsertUint16(DCM_HighBit, 7);
@@ -290,9 +288,25 @@ void StoreDisplayPixels(DcmDataset& dataset, const cv::Mat& result) {
         delete dataset.remove(stale);
     dataset.putAndInsertString(DCM_WindowCenter, "128");
     dataset.putAndInsertString(DCM_WindowWidth, "256");
-    dataset.putAndInsertUint8Array(DCM_PixelData, pixels.data, pixels.total() * pixels.elemSize());
+    dataset.putAndInsertUint8Array(DCM_PixelData, pixels.samples.data(), pixels.samples.size());
     DJ_RPLossless parameters(1, 0);
     dataset.chooseRepresentation(EXS_LittleEndianExplicit, &parameters);
+}
+
+// A copy of the 8-bit output of one frame of the rendered image (the buffer belongs to the rendering,
+// which later changes replace).
+CDisplayPixels OutputPixels(DicomImage& image, unsigned long index) {
+    CDisplayPixels pixels;
+    const void* data = image.getOutputData(8, index, 0);
+    if (!data || image.getWidth() == 0 || image.getHeight() == 0)
+        return pixels;
+    pixels.rows = static_cast<int>(image.getHeight());
+    pixels.columns = static_cast<int>(image.getWidth());
+    pixels.channels = image.isMonochrome() ? 1 : 3;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    pixels.samples.assign(bytes,
+                          bytes + size_t(pixels.rows) * size_t(pixels.columns) * size_t(pixels.channels));
+    return pixels;
 }
 
 } // namespace
@@ -312,6 +326,7 @@ unsigned long CDCMImageObject::GetFileReadCount() {
 bool CDCMImageObject::ReadFile(const std::wstring& path) {
     ++fileReads;
     fileFormat.reset();
+    datasetFileState.clear();
     const std::wstring shown = ReplaceEscapedBytes(path);
     // Only a regular file is read: a FIFO or a device would block or never end.
     CRegularFile file(WideToUtf8(path));
@@ -408,7 +423,10 @@ bool CDCMImageObject::Load(const std::wstring& path) {
 }
 
 bool CDCMImageObject::LoadOrExplain(const std::wstring& path) {
-    if (!ReadFile(path))
+    // The data set LoadDataset has just read is rendered as it is, unless the file changed since.
+    const bool fresh = fileFormat && !datasetFileState.empty() && FileState(path) == datasetFileState;
+    datasetFileState.clear();
+    if (!fresh && !ReadFile(path))
         return false;
     std::wstring failure;
     // A multi-frame image shows its first frame without decoding the others: frames are rendered
@@ -500,6 +518,7 @@ bool CDCMImageObject::LoadDataset() {
         fileFormat.reset();
         return false;
     }
+    datasetFileState = FileState(filePath);
     return true;
 }
 
@@ -829,6 +848,14 @@ BitmapPtr CDCMImageObject::GetBitmap(int frame) {
     return RenderFramePicture(*image, index);
 }
 
+CDisplayPixels CDCMImageObject::GetDisplayPixels(int frame) {
+    if (!EnsureLoaded() || frame < 0 || frame >= GetFrameCount())
+        return {};
+    unsigned long index = 0;
+    auto image = FrameImage(frame, index);
+    return image ? OutputPixels(*image, index) : CDisplayPixels();
+}
+
 PackedDib CDCMImageObject::CreateDIB(int frame) {
     if (frame < 0 || frame >= GetFrameCount())
         return {};
@@ -1022,25 +1049,21 @@ void CDCMImageObject::Invert() {
     });
 }
 
-std::unique_ptr<cv::Mat> CDCMImageObject::CreateFilterSource() {
+CDisplayPixels CDCMImageObject::CreateFilterSource() {
     if (!IsValid())
-        return nullptr;
+        return {};
     unsigned long index = 0;
     auto image = FrameImage(0, index);
-    const void* data = image ? image->getOutputData(8, index, 0) : nullptr;
-    if (!data)
-        return nullptr;
-    const int type = image->isMonochrome() ? CV_8UC1 : CV_8UC3;
-    const cv::Mat output(static_cast<int>(image->getHeight()), static_cast<int>(image->getWidth()), type,
-                         const_cast<void*>(data));
-    // The output buffer belongs to the rendered image, which the write-back replaces.
-    return std::make_unique<cv::Mat>(output.clone());
+    return image ? OutputPixels(*image, index) : CDisplayPixels();
 }
 
-void CDCMImageObject::ApplyFilter(const std::wstring& step,
-                                  const std::function<cv::Mat(const cv::Mat&)>& filter) {
+void CDCMImageObject::ApplyFilter(
+    const std::wstring& step,
+    const std::function<CDisplayPixels(const CImageProcessing&, const CDisplayPixels&)>& filter) {
+    // Asked first: a program without the filters says so and leaves the image as it is.
+    const CImageProcessing& processing = RequireImageProcessing();
     auto source = CreateFilterSource();
-    if (!source)
+    if (source.IsEmpty())
         return;
     // What is shown is burned into the filtered pixels; the description of a save says so.
     const std::wstring shown = DerivationDescription();
@@ -1048,38 +1071,46 @@ void CDCMImageObject::ApplyFilter(const std::wstring& step,
     if (!shown.empty())
         filterSteps.push_back(shown);
     filterSteps.push_back(step);
-    WriteFilterResult(filter(*source));
+    WriteFilterResult(filter(processing, source));
 }
 
 void CDCMImageObject::Smooth(float radius) {
     ApplyFilter(L"blurred (radius " + FormatNumber(radius) + L")",
-                [radius](const cv::Mat& source) { return SmoothImage(source, radius); });
+                [radius](const CImageProcessing& processing, const CDisplayPixels& source) {
+                    return processing.Smooth(source, radius);
+                });
 }
 
 void CDCMImageObject::Convolve(const std::vector<float>& kernel, int rows, int columns) {
     ApplyFilter(L"convolved with a " + std::to_wstring(rows) + L"x" + std::to_wstring(columns) + L" kernel",
-                [&](const cv::Mat& source) { return ConvolveImage(source, kernel, rows, columns); });
+                [&](const CImageProcessing& processing, const CDisplayPixels& source) {
+                    return processing.Convolve(source, kernel, rows, columns);
+                });
 }
 
 void CDCMImageObject::DetectEdges(int kind, int parameter) {
     ApplyFilter(L"edge detection " + std::to_wstring(kind),
-                [=](const cv::Mat& source) { return DetectImageEdges(source, kind, parameter); });
+                [=](const CImageProcessing& processing, const CDisplayPixels& source) {
+                    return processing.DetectEdges(source, kind, parameter);
+                });
 }
 
 void CDCMImageObject::Morphology(int kind, int iterations) {
     ApplyFilter(L"morphology " + std::to_wstring(kind) + L", " + std::to_wstring(iterations) + L" iterations",
-                [=](const cv::Mat& source) { return MorphologyImage(source, kind, iterations); });
+                [=](const CImageProcessing& processing, const CDisplayPixels& source) {
+                    return processing.Morphology(source, kind, iterations);
+                });
 }
 
 // The result holds display values, so it is stored as what it is: unsigned 8-bit MONOCHROME2 or
 // RGB without a modality transformation, shown under the full window. Keeping the old Pixel
 // Representation, photometric interpretation or rescaling would show a different picture.
-void CDCMImageObject::WriteFilterResult(const cv::Mat& result) {
+void CDCMImageObject::WriteFilterResult(const CDisplayPixels& result) {
     geometry.clear();
     PixelsChanged();
     orientation = Orientation();
     DcmDataset* dataset = GetDataset();
-    if (!dataset || result.empty())
+    if (!dataset || result.IsEmpty())
         return;
     turned = false; // the data set now holds the picture as shown, with its spacing
     WriteDisplayedSpacing(*dataset);
@@ -1106,7 +1137,7 @@ void CDCMImageObject::WriteFilterResult(const cv::Mat& result) {
     if (IsValid())
         ApplyWindowToRenderings(windowCenter, windowWidth);
     SourcePixelKey key = ReadSourcePixelKey();
-    key.columns = static_cast<unsigned>(result.cols);
+    key.columns = static_cast<unsigned>(result.columns);
     key.rows = static_cast<unsigned>(result.rows);
     AdoptDisplayedPixels(key);
 }
@@ -1163,8 +1194,14 @@ bool CDCMImageObject::Save(const std::wstring& path) {
     }
     InitDicomSupport();
     DcmFileFormat saved;
-    if (!BuildSavedFile(saved))
+    try {
+        if (!BuildSavedFile(saved))
+            return false;
+    } catch (const std::runtime_error& error) {
+        // A resized image in a program without the scaling (RequireImageProcessing).
+        saveError = Utf8ToWide(error.what());
         return false;
+    }
     DcmDataset* dataset = saved.getDataset();
     E_TransferSyntax target = EXS_LittleEndianExplicit;
     if (compressedSource) {
@@ -1208,12 +1245,12 @@ bool CDCMImageObject::BuildSavedFile(DcmFileFormat& saved) {
             delete dataset->remove(i);
     if (!StoreTransformedPixels(*dataset)) {
         // Samples the geometry cannot move (packed bits): store the picture as shown.
-        auto shown = CreateFilterSource();
-        if (!shown) {
+        const CDisplayPixels shown = CreateFilterSource();
+        if (shown.IsEmpty()) {
             saveError = L"the pixel data cannot be decoded";
             return false;
         }
-        StoreDisplayPixels(*dataset, *shown);
+        StoreDisplayPixels(*dataset, shown);
     }
     // Both spacings as the picture is shown now (the imager spacing too, and none made up).
     WriteDisplayedSpacing(*dataset);
@@ -1295,20 +1332,23 @@ bool CDCMImageObject::StoreTransformedPixels(DcmDataset& dataset) {
     const long turnedColumns = swap ? rows : columns, turnedRows = swap ? columns : rows;
     const int width = static_cast<int>(dicomImage->getWidth()),
               height = static_cast<int>(dicomImage->getHeight());
-    const int depth = sampleBytes == 1   ? (signedness ? CV_8S : CV_8U)
-                      : sampleBytes == 2 ? (signedness ? CV_16S : CV_16U)
-                                         : CV_32S;
-    const int type = CV_MAKETYPE(depth, samples);
-    // Linear interpolation keeps modality values (the rescale is linear); 32-bit samples take the nearest.
-    const int interpolation = sampleBytes == 4 ? cv::INTER_NEAREST : cv::INTER_LINEAR;
+    const bool scaled = width != turnedColumns || height != turnedRows;
+    // Asked before anything changes: a program without the scaling says so.
+    const CImageProcessing* processing = scaled ? &RequireImageProcessing() : nullptr;
     const Uint32 maximum = bitsStored >= 32 ? 0xffffffffu : (1u << bitsStored) - 1;
     std::vector<Uint8> output;
     output.reserve(frames * size_t(width) * height * pixelBytes);
-    cv::Mat turned(static_cast<int>(turnedRows), static_cast<int>(turnedColumns), type);
+    CSampleFrame turned;
+    turned.columns = static_cast<int>(turnedColumns);
+    turned.rows = static_cast<int>(turnedRows);
+    turned.samples = samples;
+    turned.sampleBytes = static_cast<int>(sampleBytes);
+    turned.isSigned = signedness != 0;
+    turned.bytes.resize(size_t(turnedRows) * size_t(turnedColumns) * pixelBytes);
     for (size_t f = 0; f < frames; ++f) {
         const Uint8* frame = bytes + f * frameBytes;
         for (long y = 0; y < turnedRows; ++y) {
-            Uint8* row = turned.ptr<Uint8>(static_cast<int>(y));
+            Uint8* row = turned.bytes.data() + size_t(y) * size_t(turnedColumns) * pixelBytes;
             for (long x = 0; x < turnedColumns; ++x) {
                 const long cx = 2 * x - (turnedColumns - 1), cy = 2 * y - (turnedRows - 1);
                 const long ox = (o.xx * cx + o.yx * cy + (columns - 1)) / 2;
@@ -1322,24 +1362,23 @@ bool CDCMImageObject::StoreTransformedPixels(DcmDataset& dataset) {
                 }
             }
         }
-        cv::Mat shown = turned;
-        if (width != turnedColumns || height != turnedRows)
-            cv::resize(turned, shown, cv::Size(width, height), 0, 0, interpolation);
+        CSampleFrame resized;
+        if (processing) {
+            resized = processing->ScaleSamples(turned, width, height);
+            if (resized.bytes.empty())
+                return false;
+        }
+        std::vector<Uint8>& shown = processing ? resized.bytes : turned.bytes;
         if (reversed && !monochrome) {
             // A colour image has no modality values: its inversion is stored in the samples.
-            for (int y = 0; y < shown.rows; ++y) {
-                Uint8* row = shown.ptr<Uint8>(y);
-                for (size_t i = 0; i < size_t(shown.cols) * samples; ++i) {
-                    Uint32 value = 0;
-                    std::memcpy(&value, row + i * sampleBytes, sampleBytes);
-                    value = maximum - (value & maximum);
-                    std::memcpy(row + i * sampleBytes, &value, sampleBytes);
-                }
+            for (size_t i = 0; i < shown.size() / sampleBytes; ++i) {
+                Uint32 value = 0;
+                std::memcpy(&value, shown.data() + i * sampleBytes, sampleBytes);
+                value = maximum - (value & maximum);
+                std::memcpy(shown.data() + i * sampleBytes, &value, sampleBytes);
             }
         }
-        for (int y = 0; y < shown.rows; ++y)
-            output.insert(output.end(), shown.ptr<Uint8>(y),
-                          shown.ptr<Uint8>(y) + size_t(width) * pixelBytes);
+        output.insert(output.end(), shown.begin(), shown.end());
     }
     if (sampleBytes == 1)
         dataset.putAndInsertUint8Array(DCM_PixelData, output.data(), output.size());

@@ -7,6 +7,7 @@
 
 #include "imaging/ImageObject.h"
 
+class CImageProcessing;
 class CModalityPixels;
 class DcmDataset;
 class DcmItem;
@@ -46,6 +47,9 @@ public:
     bool Save(const std::wstring& path) override;
     bool IsValid() override;
     BitmapPtr GetBitmap(int frame) override;
+    // The display values of a frame as DCMTK renders them, 8-bit grey or RGB: GetBitmap's pixels
+    // without the widening of grey to three samples. Empty when there are none.
+    CDisplayPixels GetDisplayPixels(int frame);
     PackedDib CreateDIB(int frame) override;
     void Resize(unsigned width, unsigned height) override;
     // The filters run on the first frame as displayed now and make their 8-bit result the image's
@@ -56,7 +60,7 @@ public:
     void Convolve(const std::vector<float>& kernel, int rows, int columns) override;
     void Morphology(int kind, int iterations) override;
     // The first frame's 8-bit display values: window, polarity, flips, turns and size applied.
-    std::unique_ptr<cv::Mat> CreateFilterSource() override;
+    CDisplayPixels CreateFilterSource() override;
     std::shared_ptr<const CModalityPixels> GetModalityPixels() override;
     float GetWidth() override;
     float GetHeight() override;
@@ -74,7 +78,8 @@ public:
     // How many frames of a multi-frame image are rendered now; they are the most recently used.
     size_t GetRenderedFrameCount() const { return renderedFrames.size(); }
     static constexpr size_t kRenderedFrameLimit = 8;
-    // Reads the data set only, for sorting files; refuses a DICOMDIR.
+    // Reads the data set only, for sorting files; refuses a DICOMDIR. A load right after renders this
+    // data set, unless the file has changed in between.
     bool LoadDataset();
     DcmDataset* GetDataset() const;
     // The rendering of the frame used last (of every frame, unless frames render on demand).
@@ -123,8 +128,10 @@ private:
     // The window the series remembers for its images, if any.
     bool SeriesWindow(double& center, double& width) const;
     void RememberSeriesWindow(double center, double width);
-    void ApplyFilter(const std::wstring& step, const std::function<cv::Mat(const cv::Mat&)>& filter);
-    void WriteFilterResult(const cv::Mat& result);
+    void
+    ApplyFilter(const std::wstring& step,
+                const std::function<CDisplayPixels(const CImageProcessing&, const CDisplayPixels&)>& filter);
+    void WriteFilterResult(const CDisplayPixels& result);
     // The displayed pixels changed: the modality pixels are read again when next asked for.
     void PixelsChanged();
     // The stored values of the current frame with the geometry steps replayed on them.
@@ -209,4 +216,7 @@ private:
     std::wstring loadFailure;
     // The file's identity and change time when a load failed: the same file is not read again.
     std::string failedFileState;
+    // What the file was when LoadDataset read it, until the next load: a load that finds the file so
+    // renders that data set instead of reading the file again. Empty otherwise.
+    std::string datasetFileState;
 };

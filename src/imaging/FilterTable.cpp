@@ -1,7 +1,7 @@
 #include "imaging/FilterTable.h"
 
 #include "document/CommandIds.h"
-#include "imaging/ImageFilters.h"
+#include "imaging/FilterKernels.h"
 #include "imaging/ImageObject.h"
 
 namespace {

@@ -2,14 +2,12 @@
 
 #include <cmath>
 
-#include <opencv2/core/mat.hpp>
-
 CImageObject::CImageObject(int kind, const std::wstring& path) : CBaseObject(kind, 0, L"") {
     SetFilePath(path);
 }
 
-std::unique_ptr<cv::Mat> CImageObject::CreateFilterSource() {
-    return nullptr;
+CDisplayPixels CImageObject::CreateFilterSource() {
+    return {};
 }
 
 std::wstring FileNameOfPath(const std::wstring& path) {

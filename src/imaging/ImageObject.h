@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "annotation/AnnotationObject.h"
+#include "imaging/DisplayPixels.h"
 #include "imaging/MeasureScale.h"
 #include "imaging/PackedDib.h"
 #include "model/BaseObject.h"
@@ -15,9 +16,6 @@
 
 class CModalityPixels;
 class CPicture;
-namespace cv {
-class Mat;
-}
 
 using AnnotationPtr = std::shared_ptr<CAnnotationObject>;
 using AnnotationCollection = TCollection<AnnotationPtr>;
@@ -52,7 +50,7 @@ public:
     virtual void Morphology(int kind, int iterations) = 0;
     // The 8-bit display pixels the filters start from (grey or RGB); empty for images without
     // filters.
-    virtual std::unique_ptr<cv::Mat> CreateFilterSource();
+    virtual CDisplayPixels CreateFilterSource();
     // The values of the current frame as displayed, in modality units; empty when the image
     // has no pixels to read.
     virtual std::shared_ptr<const CModalityPixels> GetModalityPixels() { return {}; }

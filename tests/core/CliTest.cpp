@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 
 #include "CliRunner.h"
@@ -101,6 +102,32 @@ TEST(Cli, SaveWritesAReadableDicomFile) {
     DcmFileFormat file;
     ASSERT_TRUE(file.loadFile(folder.File("b.dcm").c_str()).good());
     EXPECT_EQ(file.getDataset()->getOriginalXfer(), EXS_JPEGProcess14SV1);
+}
+
+// A resized image is saved with its stored values scaled (OpenCV's work, done by velmora-cli-all),
+// not as 8-bit display values.
+TEST(Cli, SaveOfAResizedImageKeepsItsStoredValues) {
+    CTestFolder folder;
+    CSyntheticImage desc;
+    desc.columns = 6;
+    desc.rows = 4;
+    desc.pixel = [](unsigned, unsigned x, unsigned, unsigned) { return static_cast<int>(x * 1000); };
+    ASSERT_TRUE(WriteSyntheticImage(desc, folder.File("a.dcm")));
+    auto result = RunCliLine("save " + Quote(folder.File("a.dcm")) + " --resize 12x8 -o " +
+                             Quote(folder.File("b.dcm")));
+    ASSERT_EQ(result.status, 0) << result.Combined();
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile(folder.File("b.dcm").c_str()).good());
+    Uint16 bits = 0, rows = 0, columns = 0;
+    file.getDataset()->findAndGetUint16(DCM_BitsAllocated, bits);
+    file.getDataset()->findAndGetUint16(DCM_Rows, rows);
+    file.getDataset()->findAndGetUint16(DCM_Columns, columns);
+    EXPECT_EQ(bits, 16);
+    EXPECT_EQ(rows, 8);
+    EXPECT_EQ(columns, 12);
+    const Uint16* values = nullptr;
+    ASSERT_TRUE(file.getDataset()->findAndGetUint16Array(DCM_PixelData, values).good());
+    EXPECT_GT(values[11], 4000); // the right edge keeps a value far past 8 bits
 }
 
 TEST(Cli, DemoWritesTheStudySet) {

@@ -269,7 +269,7 @@ TEST(DCMImageFilter, NothingChangesWithoutAPictureOrWithRefusedArguments) {
 
     CDCMImageObject datasetOnly(folder.WFile("a.dcm"));
     ASSERT_TRUE(datasetOnly.LoadDataset());
-    EXPECT_FALSE(datasetOnly.CreateFilterSource());
+    EXPECT_TRUE(datasetOnly.CreateFilterSource().IsEmpty());
     datasetOnly.Smooth(1.0f);
     datasetOnly.Morphology(MORPHOLOGY_DILATION, 1);
     EXPECT_EQ(Number(datasetOnly.GetDataset(), DCM_BitsAllocated), 16);
@@ -278,7 +278,7 @@ TEST(DCMImageFilter, NothingChangesWithoutAPictureOrWithRefusedArguments) {
     CDCMImageObject missing(folder.WFile("missing.dcm"));
     missing.DetectEdges(EDGE_CANNY, 1);
     missing.Convolve(AverageKernel(), 3, 3);
-    EXPECT_FALSE(missing.CreateFilterSource());
+    EXPECT_TRUE(missing.CreateFilterSource().IsEmpty());
     EXPECT_FALSE(missing.GetDataset());
 
     auto image = LoadImage(folder.File("a.dcm"));
@@ -295,5 +295,5 @@ TEST(DCMImageFilter, NothingChangesWithoutAPictureOrWithRefusedArguments) {
     ASSERT_TRUE(SavePicture(picture, folder.File("p.png")));
     auto common = OpenPictureFile(folder.WFile("p.png"));
     ASSERT_TRUE(common);
-    EXPECT_FALSE(common->CreateFilterSource());
+    EXPECT_TRUE(common->CreateFilterSource().IsEmpty());
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -141,6 +142,29 @@ TEST(DCMImage, BitmapIsUprightForOddWidths) {
         }
     EXPECT_FALSE(image->GetBitmap(1));
     EXPECT_FALSE(image->GetBitmap(-1));
+}
+
+// A load right after LoadDataset renders the data set just read; a file changed in between is read
+// again, so what is shown is the file as it is now.
+TEST(DCMImage, LoadAfterLoadDatasetReadsTheFileOnlyWhenItChanged) {
+    CTestFolder folder;
+    auto desc = Ramp(7, 5);
+    ASSERT_TRUE(WriteSyntheticImage(desc, folder.File("a.dcm")));
+    CDCMImageObject image(folder.WFile("a.dcm"));
+    ASSERT_TRUE(image.LoadDataset());
+    unsigned long reads = CDCMImageObject::GetFileReadCount();
+    ASSERT_TRUE(image.EnsureLoaded());
+    EXPECT_EQ(CDCMImageObject::GetFileReadCount(), reads);
+    EXPECT_EQ(image.GetBitmap(0)->GetWidth(), 7);
+
+    CDCMImageObject changed(folder.WFile("a.dcm"));
+    ASSERT_TRUE(changed.LoadDataset());
+    ASSERT_TRUE(WriteSyntheticImage(Ramp(9, 5), folder.File("b.dcm")));
+    std::filesystem::rename(folder.File("b.dcm"), folder.File("a.dcm"));
+    reads = CDCMImageObject::GetFileReadCount();
+    ASSERT_TRUE(changed.EnsureLoaded());
+    EXPECT_EQ(CDCMImageObject::GetFileReadCount(), reads + 1);
+    EXPECT_EQ(changed.GetBitmap(0)->GetWidth(), 9);
 }
 
 TEST(DCMImage, PackedDibHoldsBottomUpPaddedRowsOfTheSamePixels) {

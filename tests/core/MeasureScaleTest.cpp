@@ -6,7 +6,6 @@
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
-#include <opencv2/core/mat.hpp>
 
 #include "AnnotationTestSupport.h"
 #include "TestFolder.h"
@@ -298,10 +297,10 @@ TEST(MeasureScale, AnnotationsFollowFlipsTurnsAndRestore) {
 
     // The bright pixel in the picture as displayed, and the distance's first end must agree.
     auto brightPixel = [&]() {
-        auto pixels = image->CreateFilterSource();
-        for (int y = 0; y < pixels->rows; ++y)
-            for (int x = 0; x < pixels->cols; ++x)
-                if (pixels->at<unsigned char>(y, x) > 128)
+        const CDisplayPixels pixels = image->CreateFilterSource();
+        for (int y = 0; y < pixels.rows; ++y)
+            for (int x = 0; x < pixels.columns; ++x)
+                if (pixels.At(y, x) > 128)
                     return Point{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
         return Point{-1, -1};
     };

@@ -7,7 +7,6 @@
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
-#include <opencv2/core/mat.hpp>
 
 #include "TestFolder.h"
 #include "annotation/MDistanceObject.h"
@@ -372,14 +371,14 @@ TEST(ModalityPixels, ResizedAndFilteredImages) {
     auto filtered = LoadImage(folder.File("ramp.dcm"));
     ASSERT_TRUE(filtered);
     filtered->Smooth(1.0f);
-    auto source = filtered->CreateFilterSource(); // the filtered pixels under the full window
-    ASSERT_TRUE(source);
+    const CDisplayPixels source = filtered->CreateFilterSource(); // the filtered pixels under the full window
+    ASSERT_FALSE(source.IsEmpty());
     auto values = filtered->GetModalityPixels();
     ASSERT_TRUE(values);
     EXPECT_EQ(L"", values->GetUnit());
     for (int r = 0; r < 7; ++r)
         for (int c = 0; c < 9; ++c)
-            ASSERT_EQ(source->at<uint8_t>(r, c), values->GetValue(c, r)) << c << "," << r;
+            ASSERT_EQ(source.At(r, c), values->GetValue(c, r)) << c << "," << r;
 }
 
 TEST(ModalityPixels, PixelUnderAnImagePoint) {
