@@ -74,7 +74,9 @@ echo "CPU: user + system ms (ratio of CPU); wall: ms; peak: resident MB"
 printf "%-26s %9s %9s %7s %9s %9s %8s %8s\n" "case" "ours CPU" "peer CPU" "ratio" "ours wall" "peer wall" \
     "ours MB" "peer MB"
 run_case "--help" "$cli" --help -- dcm2pnm --help
-run_case "render 512x512 CT to PNG" "$cli" render "$slice" -o "$work/ours.png" -- dcm2pnm +on "$slice" "$work/theirs.png"
+# dcm2pnm under the window stored in the file, as velmora-cli renders it: the same picture.
+run_case "render 512x512 CT to PNG" "$cli" render "$slice" -o "$work/ours.png" -- dcm2pnm +Wi 1 +on "$slice" \
+    "$work/theirs.png"
 echo "PNG written: ours $(stat -c %s "$work/ours.png") bytes, dcm2pnm $(stat -c %s "$work/theirs.png") bytes"
 echo
 echo "shared libraries loaded for --help: velmora-cli $(libraries "$cli" --help), dcm2pnm $(libraries dcm2pnm --help)"

@@ -35,11 +35,11 @@ for n in 1 $((frames / 2)) "$frames"; do
     rm -f "$work/ours" "$work/peer"
     for _ in $(seq "$pairs"); do
         measure "$work/ours" "$cli" render "$work/run.dcm" --frame $((n - 1)) -o "$work/ours.png"
-        measure "$work/peer" dcm2pnm +F "$n" +on "$work/run.dcm" "$work/peer.png"
+        measure "$work/peer" dcm2pnm +F "$n" +Wi 1 +on "$work/run.dcm" "$work/peer.png"
     done
     for who in ours peer; do
         name="velmora-cli render --frame $((n - 1))"
-        [ "$who" = peer ] && name="dcm2pnm +F $n +on"
+        [ "$who" = peer ] && name="dcm2pnm +F $n +Wi 1 +on"
         printf '%-8s %-32s %10.3f %10.3f %10.1f\n' "$n" "$name" "$(median "$work/$who" 1)" "$(median "$work/$who" 3)" \
             "$(awk -v kb="$(median "$work/$who" 2)" 'BEGIN { print kb / 1024 }')"
     done
