@@ -21,8 +21,11 @@ CSyntheticImage Slice(int instance) {
     desc.instanceNumber = instance;
     desc.seriesInstanceUid = "1.2.826.0.1.3680043.9.7777.40";
     desc.studyInstanceUid = "1.2.826.0.1.3680043.9.7777.41";
+    // Noise, so that every picture written of it (a grey PNG too) is far larger than the room left.
     desc.pixel = [instance](unsigned, unsigned x, unsigned y, unsigned) {
-        return static_cast<int>((x * 31 + y * 17 + instance * 7) % 4096);
+        const unsigned hash =
+            (x * 73856093u) ^ (y * 19349663u) ^ (static_cast<unsigned>(instance) * 83492791u);
+        return static_cast<int>((hash ^ (hash >> 13)) % 4096);
     };
     return desc;
 }
