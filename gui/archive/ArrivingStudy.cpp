@@ -3,9 +3,11 @@
 #include "app/ChildFrame.h"
 #include "app/DicomBrowserControlBar.h"
 #include "app/MainFrame.h"
+#include "app/SeriesThumbnailStrip.h"
 #include "document/VelmoraDoc.h"
 #include "imaging/DCMImageObject.h"
 #include "model/DicomContainer.h"
+#include "model/ImageWalk.h"
 #include "model/VLImportFactory.h"
 
 CArrivingStudy::CArrivingStudy(CMainFrame* frame, const std::wstring& folder)
@@ -40,11 +42,7 @@ void CArrivingStudy::Open(const std::wstring& firstPath) {
         documentPath = firstPath;
     }
     if (CDicomContainer* container = child->GetDocument()->GetContainer())
-        for (const auto& patient : container->GetPatients())
-            for (const auto& study : patient->GetStudies())
-                for (const auto& series : study->GetSeriesCollection())
-                    for (const auto& image : series->GetImages())
-                        known.insert(image->GetFilePath());
+        ForEachImage(*container, [this](CDCMImageObject& image) { known.insert(image.GetFilePath()); });
 }
 
 bool CArrivingStudy::OpenFolder() {
@@ -72,6 +70,10 @@ void CArrivingStudy::Flush() {
     for (const std::wstring& path : arrived)
         if (known.insert(path).second && GetImportFactory()->AddFile(*container, path))
             added = true;
-    if (added)
+    if (added) {
         child->GetBrowser()->Rebuild();
+        // New series get thumbnails; a series whose middle image moved gets a new one.
+        if (child->GetThumbnails())
+            child->GetThumbnails()->Rebuild();
+    }
 }
