@@ -1,5 +1,7 @@
 #include "view/ViewportMapping.h"
 
+#include "imaging/ImageCasts.h"
+#include "imaging/ImageObject.h"
 #include "model/BaseObject.h"
 #include "view/VelmoraView.h"
 
@@ -15,6 +17,9 @@ bool CViewportMapping::GetObjectBounds(RectF& bounds) {
     CBaseObject* object = view.GetViewportObject(index);
     if (!object)
         return false;
+    // A viewport filled from a series holds its image unloaded, without a size yet.
+    if (CImageObject* image = AsImage(object))
+        image->EnsureLoaded();
     const CBounds b = object->GetBounds();
     bounds = RectF{b.left, b.top, b.right, b.bottom};
     return true;
