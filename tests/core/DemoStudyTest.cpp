@@ -108,7 +108,7 @@ TEST_F(DemoStudy, AxialStepsMoveThePriorOnlyOnceLinked) {
     EXPECT_EQ(layout.GetViewport(3).imageIndex, 16u);
 }
 
-TEST(DemoStudy, OpensOnTheReadingLayoutWithoutChangingTheRememberedGrid) {
+TEST(DemoReadingLayout, OpensOnTheReadingLayoutWithoutChangingTheRememberedGrid) {
     CTestFolder folder;
     ASSERT_TRUE(WriteDemoStudy(folder.File("demo")));
     RememberLayoutShape(LayoutShape::ThreeByThree);
