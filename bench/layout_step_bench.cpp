@@ -1,6 +1,7 @@
 // Prints the time from a "next image" step to the rendered pictures of every viewport, for one
 // viewport and for a 2x2 layout of synchronised 512x512 16-bit series of one frame of reference
-// (each follower moves to a new image and renders it, as a window would before painting). No display:
+// (each follower moves to a new image and renders it, as a window would before painting); the
+// painted frame of the same steps in a window is measured by view_step_bench. No display:
 //   build/bench/layout_step_bench [steps]
 #include <algorithm>
 #include <chrono>
@@ -13,7 +14,7 @@
 #include <unistd.h>
 
 #include "StepFigures.h"
-#include "app/SyntheticDicom.h"
+#include "SyncedSeries.h"
 #include "document/VelmoraDoc.h"
 #include "imaging/DCMImageObject.h"
 #include "layout/LayoutSetting.h"
@@ -25,37 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Series `number` of four reconstructions of one volume: slices `step` mm apart from z 0.
-bool WriteSeries(const fs::path& folder, int number, unsigned slices, double step) {
-    fs::create_directories(folder);
-    for (unsigned i = 0; i < slices; ++i) {
-        CSyntheticImage desc;
-        desc.modality = "CT";
-        desc.studyInstanceUid = "1.2.826.0.1.3680043.9.7777.95";
-        desc.seriesInstanceUid = "1.2.826.0.1.3680043.9.7777.95." + std::to_string(number);
-        desc.seriesNumber = number;
-        desc.instanceNumber = static_cast<int>(i + 1);
-        desc.rows = desc.columns = 512;
-        desc.bitsAllocated = 16;
-        desc.bitsStored = 12;
-        desc.windowCenter = "2048";
-        desc.windowWidth = "4096";
-        desc.pixelSpacing = "0.5\\0.5";
-        desc.sliceThickness = std::to_string(step);
-        desc.frameOfReferenceUid = "1.2.826.0.1.3680043.9.7777.95.100";
-        desc.imageOrientation = "1\\0\\0\\0\\1\\0";
-        desc.imagePosition = "-128\\-128\\" + std::to_string(step * i);
-        desc.pixel = [i](unsigned, unsigned x, unsigned y, unsigned) {
-            return static_cast<int>((x * 3 + y * 5 + i * 17) % 4096);
-        };
-        char name[32];
-        std::snprintf(name, sizeof name, "%03u.dcm", i);
-        if (!WriteSyntheticImage(desc, (folder / name).string()))
-            return false;
-    }
-    return true;
-}
 
 // Steps the active viewport `steps` times; each step ends when every visible viewport's picture
 // is rendered.
@@ -91,13 +61,10 @@ int main(int argc, char** argv) {
     const int steps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     const fs::path scratch =
         fs::temp_directory_path() / ("velmora-layout-bench-" + std::to_string(::getpid()));
-    const double spacings[4] = {2, 1, 2, 3};
-    for (int s = 0; s < 4; ++s)
-        if (!WriteSeries(scratch / std::to_string(s + 1), s + 1, static_cast<unsigned>(120 / spacings[s]),
-                         spacings[s])) {
-            std::fprintf(stderr, "cannot write the series\n");
-            return 1;
-        }
+    if (!WriteFourSyncedSeries(scratch)) {
+        std::fprintf(stderr, "cannot write the series\n");
+        return 1;
+    }
     std::printf("%d steps, 512x512 16-bit series of one frame of reference\n", steps);
     for (LayoutShape shape : {LayoutShape::Single, LayoutShape::TwoByTwo}) {
         int moved = 0;

@@ -1,5 +1,6 @@
 // Prints how long the image view takes from a "next image" or "next plane" command to the painted
-// frame on 512x512 16-bit images, and how many frames per second the cine animation reaches at a
+// frame on 512x512 16-bit images, in one viewport and in a 2x2 layout of synchronised series (every
+// viewport moves and is painted), and how many frames per second the cine animation reaches at a
 // 25 fps setting. Opens a window, so it needs a display:
 //   xvfb-run -a -s "-screen 0 1600x1200x24" build/bench/view_step_bench [steps]
 #include <algorithm>
@@ -20,10 +21,13 @@
 #include <wx/utils.h>
 
 #include "StepFigures.h"
+#include "SyncedSeries.h"
 #include "app/SyntheticDicom.h"
 #include "app/VLSetting.h"
 #include "document/CommandIds.h"
 #include "document/VelmoraDoc.h"
+#include "layout/LayoutShape.h"
+#include "layout/ViewportLayout.h"
 #include "model/Observer.h"
 #include "util/Utf8.h"
 #include "view/VelmoraView.h"
@@ -171,6 +175,24 @@ int main(int argc, char** argv) {
             WaitForPaint(*view);
         }
         std::printf("%-44s mean %7.2f ms\n", "repaint of the same image", Since(start) / steps);
+        frame->Destroy();
+        wxTheApp->Yield(true);
+    }
+    {
+        // Four series of one frame of reference in a 2x2 layout: each step moves all four.
+        WriteFourSyncedSeries(scratch / "synced");
+        CVelmoraDoc synced;
+        synced.OnOpenDocument(Utf8ToWide((scratch / "synced").string() + "/"));
+        wxFrame* frame = nullptr;
+        CVelmoraView* view = ShowView(synced, frame);
+        synced.SetLayoutShape(LayoutShape::TwoByTwo, false);
+        WaitForPaint(*view);
+        CViewportLayout& layout = synced.GetLayout();
+        const size_t before = layout.GetViewport(1).imageIndex;
+        Print("2x2 synchronised, next image, first visit", TimeSteps(synced, *view, ID_NEXT_IMAGE, 20));
+        Print("2x2 synchronised, next image", TimeSteps(synced, *view, ID_NEXT_IMAGE, std::min(steps, 30)));
+        std::printf("  (followers moved: viewport 1 from image %zu to %zu; sync %s)\n", before,
+                    layout.GetViewport(1).imageIndex, layout.IsSyncEnabled() ? "on" : "off");
         frame->Destroy();
         wxTheApp->Yield(true);
     }

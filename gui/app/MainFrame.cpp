@@ -18,6 +18,7 @@
 #include "app/AcceleratorTable.h"
 #include "app/ApplicationLook.h"
 #include "app/ChildFrame.h"
+#include "app/CommandCatalogue.h"
 #include "app/CommandIdMap.h"
 #include "app/MenuBuilder.h"
 #include "app/ToolbarResource.h"
@@ -29,6 +30,7 @@
 #include "archive/QueryRetrieveDlg.h"
 #include "document/CommandIds.h"
 #include "document/VelmoraDoc.h"
+#include "layout/ViewportLayout.h"
 #include "resources/ArtProvider.h"
 #include "view/Tool.h"
 #include "view/VelmoraView.h"
@@ -139,6 +141,19 @@ void CMainFrame::CreateToolbars() {
                 bitmap = wxArtProvider::GetBitmapBundle(wxART_MISSING_IMAGE, wxART_TOOLBAR, wxSize(24, 24));
             const std::wstring label = GetCommandLabel(id);
             bar->AddTool(ToWxId(id), label, bitmap, label, IsCheckCommand(id) ? wxITEM_CHECK : wxITEM_NORMAL);
+            if (id == ID_LAYOUT_MENU) {
+                bar->SetToolDropDown(ToWxId(id), true);
+                // The arrow opens the menu here; the button's own press arrives as the command.
+                bar->Bind(
+                    wxEVT_AUITOOLBAR_TOOL_DROPDOWN,
+                    [this](wxAuiToolBarEvent& event) {
+                        if (event.IsDropDownClicked())
+                            ShowLayoutMenu();
+                        else
+                            event.Skip();
+                    },
+                    ToWxId(id));
+            }
         }
         bar->Realize();
         // Row 0: Standard ... Full Screen; row 1: Animation, Frame.
@@ -220,6 +235,9 @@ void CMainFrame::BuildFrameCommands() {
         manager.Update();
     });
     frameCommands.Add(ID_QUERY_RETRIEVE, [this](unsigned) { ShowQueryRetrieve(); });
+    frameCommands.Add(
+        ID_LAYOUT_MENU, [this](unsigned) { ShowLayoutMenu(); },
+        [this](CCmdUI& update) { update.Enable(GetActiveChild() != nullptr); });
     frameCommands.Add(
         ID_FILE_CLOSE, [this](unsigned) { CloseDocument(GetActiveChild()); },
         [this](CCmdUI& update) { update.Enable(GetActiveChild() != nullptr); });
@@ -328,6 +346,14 @@ void CMainFrame::UpdateStatusPanes() {
     router.Update(size);
     statusBar->SetImageSizeText(size.GetText());
 
+    // How the viewports follow each other, when they go by image number for want of positions.
+    CChildFrame* child = GetActiveChild();
+    const std::wstring syncNote = child ? child->GetDocument()->GetLayout().GetSyncNote() : std::wstring();
+    if (syncNote != shownSyncNote) {
+        statusBar->SetStatusText(syncNote, CVLStatusBar::FIELD_MESSAGE);
+        shownSyncNote = syncNote;
+    }
+
     CCmdUI slider(ID_VIEW_ZOOM_SLIDER);
     router.Update(slider);
     statusBar->GetZoomSlider()->Enable(slider.IsEnabled());
@@ -346,6 +372,26 @@ void CMainFrame::UpdateStatusPanes() {
     } else if (selection >= 0 && selection < static_cast<int>(presetCombo->GetCount()) &&
                presetCombo->GetSelection() != selection)
         presetCombo->SetSelection(selection);
+}
+
+void CMainFrame::ShowLayoutMenu() {
+    wxMenu menu;
+    const CCommandRouter router = BuildRouter();
+    for (unsigned id = ID_LAYOUT_1X1; id <= ID_LAYOUT_3X3; ++id) {
+        const CCommandInfo* command = FindCommand(id);
+        wxMenuItem* item =
+            menu.AppendRadioItem(ToWxId(id), command ? wxString(command->menuText) : wxString());
+        const CCmdUI state = router.QueryState(id);
+        item->Enable(state.IsEnabled());
+        if (state.IsChecked())
+            item->Check(true);
+    }
+    for (const auto& [name, bar] : toolbars)
+        if (bar->FindTool(ToWxId(ID_LAYOUT_MENU))) {
+            bar->PopupMenu(&menu, bar->GetToolRect(ToWxId(ID_LAYOUT_MENU)).GetBottomLeft());
+            return;
+        }
+    PopupMenu(&menu);
 }
 
 void CMainFrame::RefillPresetCombo() {

@@ -79,6 +79,8 @@ private:
     void OnPresetComboDropDown(wxCommandEvent& event);
     void OnPresetComboSelect(wxCommandEvent& event);
     void OnZoomSlider(wxCommandEvent& event);
+    // The layout tool's menu of grids, under its button.
+    void ShowLayoutMenu();
     void ShowHelp();
     void ArrangeTabs(unsigned command);
 
@@ -92,6 +94,8 @@ private:
     int look;
     bool menuHasDocument = false;
     bool menuDirty = true;
+    // The synchronisation note last written to the message pane.
+    std::wstring shownSyncNote;
     // Tool bars shown before full-screen mode.
     std::vector<std::wstring> shownBeforeFullScreen;
 };

@@ -36,6 +36,7 @@
 #include "document/BusyCursor.h"
 #include "document/ClipboardService.h"
 #include "document/CommandIds.h"
+#include "document/DemoLayout.h"
 #include "document/DialogService.h"
 #include "document/ExportService.h"
 #include "export/CodecChooser.h"
@@ -248,8 +249,10 @@ bool CVelmoraApp::InitInstance(const std::vector<std::wstring>& arguments) {
         for (const auto& file : commandLine.fileNames)
             OpenDocumentFile(Absolute(file));
     }
-    if (commandLine.demo)
-        OpenDocumentFile(Utf8ToWide(EnsureDemoStudy()));
+    // The demo opens on its reading layout whatever layout the user chose last.
+    if (commandLine.demo && OpenDocumentFile(Utf8ToWide(EnsureDemoStudy())))
+        if (CChildFrame* child = mainFrame->GetActiveChild())
+            ShowDemoReadingLayout(*child->GetDocument());
 
     if (settings->IsShowMaximized())
         mainFrame->Maximize();

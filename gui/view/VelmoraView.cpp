@@ -10,6 +10,9 @@
 #include "app/VLSetting.h"
 #include "document/VelmoraDoc.h"
 #include "imaging/Graphics.h"
+#include "imaging/ImageCasts.h"
+#include "imaging/ImageObject.h"
+#include "layout/ViewportLayout.h"
 #include "model/BaseObject.h"
 #include "resources/ArtProvider.h"
 #include "view/OverlayText.h"
@@ -18,6 +21,8 @@
 #include "view/Tool.h"
 #include "view/ViewCommands.h"
 #include "view/ViewFrameHost.h"
+#include "view/ViewportMapping.h"
+#include "view/ViewportPainter.h"
 #include "view/WxGraphicsImpl.h"
 
 namespace {
@@ -115,6 +120,9 @@ CVelmoraView::CVelmoraView(wxWindow* parent, CVelmoraDoc* document, IViewFrameHo
     tool = std::make_unique<CTool>();
     tool->SetView(this);
     commands = std::make_unique<CViewCommands>(*this, *tool, mapping);
+    static_assert(std::tuple_size<decltype(viewportMappings)>::value == CViewportLayout::kMaxViewports);
+    for (size_t i = 0; i < viewportMappings.size(); ++i)
+        viewportMappings[i] = std::make_unique<CViewportMapping>(*this, i);
 
     backBitmap = wxBitmap(kFirstBufferSize, kFirstBufferSize);
     backDC.SelectObject(backBitmap);
@@ -195,12 +203,30 @@ void CVelmoraView::Update(IObserver*, unsigned code, void*) {
     case NOTIFY_IMAGE:
     case NOTIFY_CURRENT:
         mapping.UpdateMapping();
+        // Viewports that followed the active one may show pictures of another size.
+        for (size_t index : VisibleViewports())
+            if (index != mappedViewport)
+                viewportMappings[index]->GetMapping().UpdateMapping();
+        Invalidate();
+        break;
+    case NOTIFY_LOADED:
+        // A new tree: every other viewport starts fitted again.
+        for (size_t i = 0; i < viewportMappings.size(); ++i)
+            viewportMappings[i] = std::make_unique<CViewportMapping>(*this, i);
+        mappedViewport = ActiveViewport();
+        // The view's own mapping starts at the initial update that follows the opening.
+        for (size_t index : VisibleViewports())
+            if (index != mappedViewport)
+                viewportMappings[index]->GetMapping().OnResize();
+        Invalidate();
+        break;
+    case NOTIFY_LAYOUT:
+        FollowLayout();
         Invalidate();
         break;
     case NOTIFY_WINDOWLEVEL:
     case NOTIFY_ANNOTATIONS:
     case NOTIFY_ANNOTATION_EDIT:
-    case NOTIFY_LOADED:
         Invalidate();
         break;
     default:
@@ -217,6 +243,89 @@ void CVelmoraView::SetSubject(ISObserver* subject) {
     }
 }
 
+// --- Viewports -----------------------------------------------------------------------------
+
+std::vector<size_t> CVelmoraView::VisibleViewports() const {
+    if (!document)
+        return {0};
+    return document->GetLayout().GetVisibleViewports();
+}
+
+size_t CVelmoraView::ActiveViewport() const {
+    return document ? document->GetLayout().GetActive() : 0;
+}
+
+wxRect CVelmoraView::GetViewportRect(size_t index) const {
+    int width = 0, height = 0;
+    wxWindow::GetClientSize(&width, &height);
+    const std::vector<size_t> visible = VisibleViewports();
+    if (visible.size() == 1)
+        return visible.front() == index ? wxRect(0, 0, width, height) : wxRect();
+    if (std::find(visible.begin(), visible.end(), index) == visible.end())
+        return {};
+    const LayoutGrid grid = document->GetLayout().GetGrid();
+    const int row = static_cast<int>(index) / grid.columns;
+    const int column = static_cast<int>(index) % grid.columns;
+    const int left = column * width / grid.columns;
+    const int top = row * height / grid.rows;
+    return wxRect(left, top, (column + 1) * width / grid.columns - left,
+                  (row + 1) * height / grid.rows - top);
+}
+
+std::optional<size_t> CVelmoraView::ViewportAt(const wxPoint& clientPoint) const {
+    if (!document)
+        return std::nullopt;
+    for (size_t index : VisibleViewports())
+        if (GetViewportRect(index).Contains(clientPoint))
+            return index;
+    return std::nullopt;
+}
+
+CBaseObject* CVelmoraView::GetViewportObject(size_t index) const {
+    if (!document)
+        return nullptr;
+    // Alone on screen the view shows the current object, whatever the tree made current; in a grid an
+    // empty viewport that was made active stays empty.
+    if (index == ActiveViewport() && VisibleViewports().size() == 1)
+        return document->GetCurrentObject();
+    return index < CViewportLayout::kMaxViewports ? document->GetLayout().GetViewport(index).object : nullptr;
+}
+
+CViewMapping& CVelmoraView::GetViewportMapping(size_t index) {
+    return index == mappedViewport ? mapping : viewportMappings.at(index)->GetMapping();
+}
+
+void CVelmoraView::FollowLayout() {
+    const size_t active = ActiveViewport();
+    if (active != mappedViewport) {
+        viewportMappings[mappedViewport]->GetMapping().CopyStateFrom(mapping);
+        mapping.CopyStateFrom(viewportMappings[active]->GetMapping());
+        mappedViewport = active;
+    }
+    // The cells may have new sizes: each mapping fits or scrolls in its own.
+    for (size_t index : VisibleViewports())
+        if (index != mappedViewport)
+            viewportMappings[index]->GetMapping().OnResize();
+    mapping.OnResize();
+}
+
+void CVelmoraView::EnterCell(size_t index) {
+    if (VisibleViewports().size() == 1)
+        return;
+    const wxRect cell = GetViewportRect(index);
+    backDC.SetDeviceOrigin(cell.x, cell.y);
+    backDC.SetClippingRegion(0, 0, cell.width, cell.height);
+    cellEntered = true;
+}
+
+void CVelmoraView::LeaveCell() {
+    if (!cellEntered)
+        return;
+    backDC.DestroyClippingRegion();
+    backDC.SetDeviceOrigin(0, 0);
+    cellEntered = false;
+}
+
 // --- Painting -------------------------------------------------------------------------------
 
 void CVelmoraView::OnPaint(wxPaintEvent&) {
@@ -227,21 +336,31 @@ void CVelmoraView::OnPaint(wxPaintEvent&) {
 void CVelmoraView::Draw(wxDC& target) {
     int width = 0, height = 0;
     wxWindow::GetClientSize(&width, &height);
+    const std::vector<size_t> visible = VisibleViewports();
+    const size_t active = ActiveViewport();
     if (pictureDirty) {
         backDC.SetBrush(*wxBLACK_BRUSH);
         backDC.SetPen(*wxTRANSPARENT_PEN);
         backDC.DrawRectangle(0, 0, width, height);
-        CBaseObject* object = document ? document->GetCurrentObject() : nullptr;
-        if (object)
-            object->Draw(graphics);
-        cannotShowReason = COverlayText::CannotShowReason(object);
-        DrawCannotShowReason(width, height);
+        for (size_t index : visible)
+            DrawViewportPicture(index);
+        graphics->SetCoordsMapping(&mapping);
         pictureDirty = false;
     }
-    DrawOverlay(width, height);
+    for (size_t index : visible)
+        DrawViewportOverlay(index);
+    EnterCell(active);
     if (document)
         document->GetSelection().Draw(graphics);
     tool->Draw(graphics);
+    LeaveCell();
+    if (visible.size() > 1) {
+        CViewportPainter painter(backDC, *wxWHITE);
+        for (size_t index : visible)
+            if (index != active)
+                painter.DrawFrame(GetViewportRect(index), false);
+        painter.DrawFrame(GetViewportRect(active), true);
+    }
     target.Blit(0, 0, width, height, &backDC, 0, 0);
     if (refreshProbe) {
         refreshProbe = false;
@@ -250,59 +369,86 @@ void CVelmoraView::Draw(wxDC& target) {
     }
 }
 
-void CVelmoraView::DrawCannotShowReason(int clientWidth, int clientHeight) {
-    if (cannotShowReason.empty())
+void CVelmoraView::DrawViewportPicture(size_t index) {
+    const wxRect cell = GetViewportRect(index);
+    CBaseObject* object = GetViewportObject(index);
+    CViewMapping& viewportMapping = GetViewportMapping(index);
+    EnterCell(index);
+    graphics->SetCoordsMapping(&viewportMapping);
+    if (object)
+        object->Draw(graphics);
+    const std::wstring reason = COverlayText::CannotShowReason(object);
+    if (index == ActiveViewport())
+        cannotShowReason = reason;
+    DrawCannotShowReason(reason, cell.width, cell.height);
+    if (document && VisibleViewports().size() > 1) {
+        CViewportPainter painter(backDC, *wxWHITE);
+        painter.DrawReferenceLines(
+            CViewportPainter::ReferenceLines(document->GetLayout(), index, viewportMapping));
+    }
+    LeaveCell();
+}
+
+void CVelmoraView::DrawViewportOverlay(size_t index) {
+    if (!IsOverlayVisible() || !document)
+        return;
+    const wxRect cell = GetViewportRect(index);
+    EnterCell(index);
+    DrawOverlay(index, cell.width, cell.height);
+    LeaveCell();
+}
+
+void CVelmoraView::DrawCannotShowReason(const std::wstring& reason, int clientWidth, int clientHeight) {
+    if (reason.empty())
         return;
     wxDCTextColourChanger colour(backDC, *wxWHITE);
     const int backgroundMode = backDC.GetBackgroundMode();
     backDC.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    backDC.DrawLabel(wxString(cannotShowReason), wxRect(0, 0, clientWidth, clientHeight),
+    backDC.DrawLabel(wxString(reason), wxRect(0, 0, clientWidth, clientHeight),
                      wxALIGN_CENTRE_HORIZONTAL | wxALIGN_CENTRE_VERTICAL);
     backDC.SetBackgroundMode(backgroundMode);
 }
 
-void CVelmoraView::DrawOverlay(int clientWidth, int clientHeight) {
-    if (!IsOverlayVisible() || !document)
-        return;
-    const COverlayText overlay = COverlayText::Of(document->GetCurrentObject(), mapping.GetZoom());
+void CVelmoraView::DrawOverlay(size_t index, int clientWidth, int clientHeight) {
+    CBaseObject* object = GetViewportObject(index);
+    CViewMapping& viewportMapping = GetViewportMapping(index);
+    const COverlayText overlay = COverlayText::Of(object, viewportMapping.GetZoom());
     if (!overlay.IsPresent())
         return;
+    CViewportLayout& layout = document->GetLayout();
     const auto settings = GetSettings();
     const wxColour textColour = ToColour(settings ? settings->GetOverlayColor() : 0xFFFFFF);
     wxDCTextColourChanger colour(backDC, textColour);
-    const int backgroundMode = backDC.GetBackgroundMode();
-    backDC.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    // A dark outline keeps the text legible on bright parts of the picture.
-    auto drawLabel = [&](const wxString& text, const wxRect& rect, int alignment) {
-        backDC.SetTextForeground(*wxBLACK);
-        for (const wxPoint& offset : {wxPoint(-1, -1), wxPoint(0, -1), wxPoint(1, -1), wxPoint(-1, 0),
-                                      wxPoint(1, 0), wxPoint(-1, 1), wxPoint(0, 1), wxPoint(1, 1)})
-            backDC.DrawLabel(text, wxRect(rect.GetPosition() + offset, rect.GetSize()), alignment);
-        backDC.SetTextForeground(textColour);
-        backDC.DrawLabel(text, rect, alignment);
-    };
-    {
-        wxDCFontChanger fontChanger(backDC);
-        const wxFont font = OverlayFont(backDC.GetPPI().y);
-        if (font.IsOk())
-            fontChanger.Set(font);
+    CViewportPainter painter(backDC, textColour);
+    wxDCFontChanger fontChanger(backDC);
+    const wxFont font = OverlayFont(backDC.GetPPI().y);
+    if (font.IsOk())
+        fontChanger.Set(font);
 
-        const wxRect inner(kOverlayMargin, kOverlayMargin, clientWidth - 2 * kOverlayMargin,
-                           clientHeight - 2 * kOverlayMargin);
-        drawLabel(wxString(overlay.GetTopLeft()), inner, wxALIGN_LEFT | wxALIGN_TOP);
-        drawLabel(wxString(overlay.GetTopRight()), inner, wxALIGN_RIGHT | wxALIGN_TOP);
+    const wxRect inner(kOverlayMargin, kOverlayMargin, clientWidth - 2 * kOverlayMargin,
+                       clientHeight - 2 * kOverlayMargin);
+    painter.DrawOutlinedLabel(wxString(overlay.GetTopLeft()), inner, wxALIGN_LEFT | wxALIGN_TOP);
+    painter.DrawOutlinedLabel(wxString(overlay.GetTopRight()), inner, wxALIGN_RIGHT | wxALIGN_TOP);
 
-        wxCoord w = 0, h = 0;
-        const wxString bottomLeft(overlay.GetBottomLeft());
-        backDC.GetMultiLineTextExtent(bottomLeft, &w, &h);
-        drawLabel(bottomLeft, wxRect(kOverlayMargin, clientHeight - h - kOverlayMargin, clientWidth, h),
-                  wxALIGN_LEFT | wxALIGN_TOP);
-        const wxString bottomRight(overlay.GetBottomRight());
-        backDC.GetMultiLineTextExtent(bottomRight, &w, &h);
-        drawLabel(bottomRight, wxRect(-kOverlayMargin, clientHeight - h - kOverlayMargin, clientWidth, h),
-                  wxALIGN_RIGHT | wxALIGN_TOP);
-    }
-    backDC.SetBackgroundMode(backgroundMode);
+    wxCoord w = 0, h = 0;
+    // The image's place in its series heads the series block.
+    const std::wstring position = layout.PositionText(index);
+    const wxString bottomLeft(position.empty() ? overlay.GetBottomLeft()
+                                               : position + L"\n" + overlay.GetBottomLeft());
+    backDC.GetMultiLineTextExtent(bottomLeft, &w, &h);
+    painter.DrawOutlinedLabel(bottomLeft,
+                              wxRect(kOverlayMargin, clientHeight - h - kOverlayMargin, clientWidth, h),
+                              wxALIGN_LEFT | wxALIGN_TOP);
+    const wxString bottomRight(overlay.GetBottomRight());
+    backDC.GetMultiLineTextExtent(bottomRight, &w, &h);
+    painter.DrawOutlinedLabel(bottomRight,
+                              wxRect(-kOverlayMargin, clientHeight - h - kOverlayMargin, clientWidth, h),
+                              wxALIGN_RIGHT | wxALIGN_TOP);
+
+    const wxSize cell(clientWidth, clientHeight);
+    painter.DrawMarkers(layout.MarkersOn(index), cell, kOverlayMargin);
+    painter.DrawScaleBar(CViewportPainter::ScaleBarFor(object, viewportMapping.GetZoom(), clientWidth), cell,
+                         kOverlayMargin);
 }
 
 void CVelmoraView::OnSize(wxSizeEvent& event) {
@@ -315,6 +461,9 @@ void CVelmoraView::OnSize(wxSizeEvent& event) {
             wxBitmap(std::max(width, backBitmap.GetWidth()), std::max(height, backBitmap.GetHeight()));
         backDC.SelectObject(backBitmap);
     }
+    for (size_t index : VisibleViewports())
+        if (index != mappedViewport)
+            viewportMappings[index]->GetMapping().OnResize();
     mapping.OnResize();
     event.Skip();
 }
@@ -374,7 +523,10 @@ void CVelmoraView::PrintPreview() {
 }
 
 void CVelmoraView::GetClientSize(int& width, int& height) {
-    wxWindow::GetClientSize(&width, &height);
+    // The view's mapping is the active viewport's: its window is that viewport's cell.
+    const wxRect cell = GetViewportRect(mappedViewport);
+    width = cell.width;
+    height = cell.height;
 }
 
 bool CVelmoraView::GetObjectBounds(RectF& bounds) {
@@ -440,7 +592,8 @@ void CVelmoraView::ShowZoom(float zoom) {
 // --- Input ----------------------------------------------------------------------------------
 
 Point CVelmoraView::ToImage(const wxPoint& position) {
-    Point point{static_cast<float>(position.x), static_cast<float>(position.y)};
+    const wxPoint origin = GetViewportRect(mappedViewport).GetTopLeft();
+    Point point{static_cast<float>(position.x - origin.x), static_cast<float>(position.y - origin.y)};
     mapping.WindowToImagePoint(point);
     return point;
 }
@@ -461,8 +614,12 @@ unsigned CVelmoraView::MouseFlags(const wxMouseEvent& event) {
 }
 
 void CVelmoraView::OnLeftDown(wxMouseEvent& event) {
-    const Point point = ToImage(event.GetPosition());
     SetFocus();
+    // A press into another viewport only makes it active: the tools act from the next press on.
+    const std::optional<size_t> hit = ViewportAt(event.GetPosition());
+    if (hit && *hit != ActiveViewport() && document && document->ActivateViewport(*hit))
+        return;
+    const Point point = ToImage(event.GetPosition());
     tool->OnLButtonDown(MouseFlags(event), point);
 }
 
@@ -471,14 +628,35 @@ void CVelmoraView::OnLeftUp(wxMouseEvent& event) {
 }
 
 void CVelmoraView::OnLeftDoubleClick(wxMouseEvent& event) {
+    const Point point = ToImage(event.GetPosition());
+    if (DoubleClickMaximizes(point)) {
+        document->ToggleMaximizeViewport();
+        return;
+    }
     if (frameHost)
         frameHost->ToggleFullScreen();
-    tool->OnLButtonDblClk(MouseFlags(event), ToImage(event.GetPosition()));
+    tool->OnLButtonDblClk(MouseFlags(event), point);
+}
+
+bool CVelmoraView::DoubleClickMaximizes(const Point& point) const {
+    if (!document || document->GetLayout().GetGrid().Count() < 2)
+        return false;
+    if (tool->GetMode() == TOOL_PAN)
+        return true;
+    if (tool->GetMode() != TOOL_SELECT)
+        return false;
+    // On an annotation the double-click stays the select tool's.
+    CImageObject* image = document->GetCurrentImage();
+    return !image || !image->FindAnnotationAt(point.x, point.y);
 }
 
 void CVelmoraView::OnRightDown(wxMouseEvent& event) {
-    const Point point = ToImage(event.GetPosition());
     SetFocus();
+    // The context menu acts on the viewport it was opened over.
+    const std::optional<size_t> hit = ViewportAt(event.GetPosition());
+    if (hit && *hit != ActiveViewport() && document)
+        document->ActivateViewport(*hit);
+    const Point point = ToImage(event.GetPosition());
     tool->OnRButtonDown(MouseFlags(event), point);
 }
 
@@ -511,8 +689,17 @@ void CVelmoraView::ShowProbe() {
         return;
     // Only the image's values are read here: the probe never renders the picture.
     std::wstring text;
-    if (probeInside && document)
+    const std::optional<size_t> hit = probeInside ? ViewportAt(probePosition) : std::nullopt;
+    if (hit && *hit == mappedViewport) {
         text = PixelProbeText(document->GetCurrentImage(), ToImage(probePosition));
+    } else if (hit) {
+        // Another viewport's value, through that viewport's own mapping.
+        const wxPoint origin = GetViewportRect(*hit).GetTopLeft();
+        Point point{static_cast<float>(probePosition.x - origin.x),
+                    static_cast<float>(probePosition.y - origin.y)};
+        GetViewportMapping(*hit).WindowToImagePoint(point);
+        text = PixelProbeText(AsImage(GetViewportObject(*hit)), point);
+    }
     frameHost->ShowPixelValue(text);
 }
 
@@ -525,6 +712,10 @@ void CVelmoraView::OnWheel(wxMouseEvent& event) {
     const int unit = event.GetWheelDelta() > 0 ? event.GetWheelDelta() : 120;
     const int delta = event.GetWheelRotation() * 120 / unit;
     const int lines = event.GetLinesPerAction() > 0 ? event.GetLinesPerAction() : 3;
+    // The wheel steps the viewport it turns over.
+    const std::optional<size_t> hit = ViewportAt(event.GetPosition());
+    if (hit && *hit != ActiveViewport() && document)
+        document->ActivateViewport(*hit);
     unsigned flags = 0;
     if (event.ShiftDown())
         flags |= MOUSE_SHIFT;

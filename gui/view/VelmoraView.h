@@ -1,6 +1,10 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/cursor.h>
@@ -16,18 +20,23 @@
 #include "view/ViewHost.h"
 #include "view/ViewMapping.h"
 
+class CBaseObject;
 class CGraphics;
 class CTool;
 class CVelmoraDoc;
 class CViewCommands;
+class CViewportMapping;
 class IViewFrameHost;
 class wxDC;
 
-// The window that shows a document's current object: the picture at the view's zoom and scroll
-// position, its annotations, the overlay text, the handles of the selected annotations and what
-// the tool is building. Everything is drawn into a back buffer and copied in one blit; the picture
-// is rendered again only when it was marked dirty. Mouse events reach the tool in image
-// coordinates. Commands are offered to the tool first, then to the view's own table.
+// The window that shows a document's viewports: each visible one in its cell of the grid, with its
+// own object, zoom and pan, its annotations, overlay text, reference lines, orientation markers and
+// scale bar; the active one (framed in colour when there are several) shows the document's current
+// object and also the handles of the selected annotations and what the tool is building. Everything
+// is drawn into a back buffer and copied in one blit; the picture is rendered again only when it
+// was marked dirty. Mouse events reach the tool in image coordinates of the active viewport; a press
+// into another viewport makes that one active. Commands are offered to the tool first, then to the
+// view's own table. The view's mapping is the active viewport's; the others keep theirs aside.
 class CVelmoraView : public wxWindow,
                      public IViewHost,
                      public IMappingHost,
@@ -58,6 +67,16 @@ public:
     bool IsPictureDirty() const { return pictureDirty; }
     // The reason written in the middle of the view when its object cannot be shown; empty otherwise.
     const std::wstring& GetCannotShowReason() const { return cannotShowReason; }
+
+    // The visible viewport under a point of the client area; none outside them or without a document.
+    std::optional<size_t> ViewportAt(const wxPoint& clientPoint) const;
+    // The cell of viewport `index` in client coordinates: the whole client area with one viewport
+    // on screen; empty for a viewport that is not visible.
+    wxRect GetViewportRect(size_t index) const;
+    // What viewport `index` shows: the document's current object while it is alone on screen.
+    CBaseObject* GetViewportObject(size_t index) const;
+    // The mapping of viewport `index`: the view's own for the active one.
+    CViewMapping& GetViewportMapping(size_t index);
 
     // Command routing: the tool, then the view's table.
     bool OnCmdMsg(unsigned id, CCmdUI* update) override;
@@ -113,8 +132,23 @@ private:
     };
 
     void BindEvents();
-    void DrawOverlay(int clientWidth, int clientHeight);
-    void DrawCannotShowReason(int clientWidth, int clientHeight);
+    // The visible viewports: only viewport 0 (the whole window) without a document.
+    std::vector<size_t> VisibleViewports() const;
+    size_t ActiveViewport() const;
+    // Hands the view's mapping to the viewport that became active, and every mapping its cell size.
+    void FollowLayout();
+    // Viewport `index` into its cell of the back buffer, the origin moved there while it draws.
+    void DrawViewportPicture(size_t index);
+    void DrawViewportOverlay(size_t index);
+    // The overlay text, position, markers and scale bar of viewport `index` in a cell of that size.
+    void DrawOverlay(size_t index, int clientWidth, int clientHeight);
+    void DrawCannotShowReason(const std::wstring& reason, int clientWidth, int clientHeight);
+    // Moves the back buffer's origin to the cell of `index` and clips to it (nothing with one cell).
+    void EnterCell(size_t index);
+    void LeaveCell();
+    // A double-click that toggles maximizing rather than full screen: several viewports and the pan
+    // tool, or the select tool away from any annotation.
+    bool DoubleClickMaximizes(const Point& point) const;
     void ApplyScrollbar(bool horizontal);
     ScrollAxis& Axis(bool horizontal) { return horizontal ? axisX : axisY; }
     Point ToImage(const wxPoint& position);
@@ -142,6 +176,10 @@ private:
     CVelmoraDoc* document;
     IViewFrameHost* frameHost;
     CViewMapping mapping{*this};
+    // The viewport whose zoom and pan `mapping` holds; the others' are in `viewportMappings`.
+    size_t mappedViewport = 0;
+    std::array<std::unique_ptr<CViewportMapping>, 9> viewportMappings;
+    bool cellEntered = false;
     std::unique_ptr<CTool> tool;
     std::unique_ptr<CViewCommands> commands;
     wxBitmap backBitmap;

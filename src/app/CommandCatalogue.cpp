@@ -119,6 +119,25 @@ std::vector<CCommandInfo> BuildCatalogue() {
         Command(ID_VIEW_CUSTOM_ZOOM, L"&Custom Zoom...").Icon("zoom"),
         Command(ID_VIEW_ZOOM_SLIDER, L""),
         Command(ID_DICOM_TAGS, L"&DICOM Tags...").Icon("tags"),
+        // Viewport layouts
+        Command(ID_LAYOUT_1X1, L"1 x 1").Check(),
+        Command(ID_LAYOUT_1X2, L"1 x 2").Check(),
+        Command(ID_LAYOUT_2X1, L"2 x 1").Check(),
+        Command(ID_LAYOUT_2X2, L"2 x 2").Check(),
+        Command(ID_LAYOUT_1X3, L"1 x 3").Check(),
+        Command(ID_LAYOUT_3X3, L"3 x 3").Check(),
+        Command(ID_LAYOUT_MENU, L"").Tip(L"Layout").Icon("layout"),
+        Command(ID_SYNC_VIEWPORTS, L"S&ynchronize")
+            .Status(L"Scroll the viewports of one frame of reference together")
+            .Icon("sync")
+            .Check(),
+        Command(ID_LINK_SERIES, L"Link &Series")
+            .Status(L"Scroll the visible series together at the offsets they show now"),
+        Command(ID_LINK_WINDOW, L"Link &Window")
+            .Status(L"Window/level changes reach the visible viewports of the same modality")
+            .Check(),
+        Command(ID_REFERENCE_BOUNDS, L"&Reference Lines of First and Last Slices").Check(),
+        Command(ID_MAXIMIZE_VIEWPORT, L"&Maximize Viewport\tF4").Keys({Plain(WXK_F4)}).Check(),
         // Image
         Command(ID_IMAGE_SIZE, L"Image &Size...").Icon("image-size"),
         Command(ID_FLIP_HORIZONTAL, L"Flip &Horizontal").Icon("flip-horizontal"),

@@ -39,6 +39,13 @@ std::vector<CMenuEntry> ViewBasics(const wchar_t* lookTitle) {
             LookMenu(lookTitle)};
 }
 
+CMenuEntry LayoutMenu() {
+    return Sub(L"&Layout", {Item(ID_LAYOUT_1X1), Item(ID_LAYOUT_1X2), Item(ID_LAYOUT_2X1),
+                            Item(ID_LAYOUT_2X2), Item(ID_LAYOUT_1X3), Item(ID_LAYOUT_3X3), Separator(),
+                            Item(ID_MAXIMIZE_VIEWPORT), Separator(), Item(ID_SYNC_VIEWPORTS),
+                            Item(ID_LINK_SERIES), Item(ID_LINK_WINDOW), Item(ID_REFERENCE_BOUNDS)});
+}
+
 CMenuEntry HelpMenu() {
     return Sub(L"&Help", {Item(ID_HELP_INDEX), Item(ID_HELP_CONTEXT), Separator(),
                           Sub(L"&Language", {Item(ID_LANGUAGE_ENGLISH), Item(ID_LANGUAGE_GERMAN),
@@ -113,7 +120,7 @@ CMenuEntry MainMenuWithDocument() {
                              Separator(), Item(ID_NEXT_IMAGE), Item(ID_PREVIOUS_IMAGE), Separator(),
                              Sub(L"&Zoom", {Item(ID_TOOL_PAN), Item(ID_TOOL_ZOOM), Item(ID_VIEW_FIT),
                                             Item(ID_VIEW_ACTUAL_SIZE), Item(ID_VIEW_CUSTOM_ZOOM)}),
-                             Separator(), Item(ID_DICOM_TAGS)});
+                             Separator(), LayoutMenu(), Separator(), Item(ID_DICOM_TAGS)});
     return Sub(
         L"129",
         {Sub(L"&File", file),

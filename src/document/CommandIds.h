@@ -111,6 +111,20 @@ enum CommandId : unsigned {
     ID_PANE_IMAGE_SIZE = 32818, // status-bar panes
     ID_PANE_PLANE = 32819,
 
+    // Viewport layouts: one command per grid, in the order of LayoutShape
+    ID_LAYOUT_1X1 = 40091,
+    ID_LAYOUT_1X2 = 40092,
+    ID_LAYOUT_2X1 = 40093,
+    ID_LAYOUT_2X2 = 40094,
+    ID_LAYOUT_1X3 = 40095,
+    ID_LAYOUT_3X3 = 40096,
+    ID_LAYOUT_MENU = 40097, // the tool bar's drop-down of the grids
+    ID_SYNC_VIEWPORTS = 40098,
+    ID_LINK_SERIES = 40099,
+    ID_LINK_WINDOW = 40100,
+    ID_REFERENCE_BOUNDS = 40101,
+    ID_MAXIMIZE_VIEWPORT = 40102,
+
     // Image
     ID_IMAGE_SIZE = 40005,
     ID_FLIP_HORIZONTAL = 32774,

@@ -158,10 +158,11 @@ bool CVelmoraDoc::ActivateViewport(size_t index) {
     return true;
 }
 
-void CVelmoraDoc::SetLayoutShape(LayoutShape shape) {
+void CVelmoraDoc::SetLayoutShape(LayoutShape shape, bool remember) {
     const size_t before = layout->GetActive();
     layout->SetShape(shape);
-    RememberLayoutShape(shape);
+    if (remember)
+        RememberLayoutShape(shape);
     if (layout->GetActive() != before)
         ActivateViewport(layout->GetActive());
     FollowActiveViewport();
@@ -675,6 +676,41 @@ void CVelmoraDoc::BuildCommandTable() {
     // Status-bar panes
     commands.AddUpdate(ID_PANE_IMAGE_SIZE, [this](CCmdUI& update) { UpdateImageSizePane(update); });
     commands.AddUpdate(ID_PANE_PLANE, [this](CCmdUI& update) { UpdatePlanePane(update); });
+    BuildLayoutCommands();
+}
+
+void CVelmoraDoc::BuildLayoutCommands() {
+    const auto shapeOf = [](unsigned id) { return static_cast<LayoutShape>(id - ID_LAYOUT_1X1); };
+    commands.AddRange(
+        ID_LAYOUT_1X1, ID_LAYOUT_3X3, [this, shapeOf](unsigned id) { SetLayoutShape(shapeOf(id)); },
+        [this, shapeOf](CCmdUI& update) {
+            update.Enable(root != nullptr);
+            update.SetCheck(layout->GetShape() == shapeOf(update.GetId()));
+        });
+    commands.Add(
+        ID_MAXIMIZE_VIEWPORT, [this](unsigned) { ToggleMaximizeViewport(); },
+        [this](CCmdUI& update) {
+            update.Enable(layout->GetGrid().Count() > 1);
+            update.SetCheck(layout->IsMaximized());
+        });
+    commands.Add(
+        ID_SYNC_VIEWPORTS, [this](unsigned) { SetSyncEnabled(!layout->IsSyncEnabled()); },
+        [this](CCmdUI& update) { update.SetCheck(layout->IsSyncEnabled()); });
+    commands.Add(
+        ID_LINK_SERIES, [this](unsigned) { LinkSeries(); },
+        [this](CCmdUI& update) {
+            update.Enable(layout->GetActiveViewport().series && layout->GetVisibleViewports().size() > 1);
+        });
+    commands.Add(
+        ID_LINK_WINDOW, [this](unsigned) { layout->SetWindowLinkEnabled(!layout->IsWindowLinkEnabled()); },
+        [this](CCmdUI& update) { update.SetCheck(layout->IsWindowLinkEnabled()); });
+    commands.Add(
+        ID_REFERENCE_BOUNDS,
+        [this](unsigned) {
+            layout->SetStackBoundsShown(!layout->IsStackBoundsShown());
+            NotifyAll(NOTIFY_LAYOUT);
+        },
+        [this](CCmdUI& update) { update.SetCheck(layout->IsStackBoundsShown()); });
 }
 
 void CVelmoraDoc::OnFileSave() {

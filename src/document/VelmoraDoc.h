@@ -80,8 +80,8 @@ public:
     // NOTIFY_LAYOUT, and NOTIFY_IMAGE with the object for the browser. False for a viewport that is not
     // visible.
     bool ActivateViewport(size_t index);
-    // A new grid, remembered as the next document's; NOTIFY_LAYOUT.
-    void SetLayoutShape(LayoutShape shape);
+    // A new grid, remembered as the next document's unless `remember` is false; NOTIFY_LAYOUT.
+    void SetLayoutShape(LayoutShape shape, bool remember = true);
     // The active viewport alone and back; NOTIFY_LAYOUT.
     void ToggleMaximizeViewport();
     // Synchronised scrolling on or off; turning it on brings the followers to the active viewport.
@@ -151,6 +151,8 @@ private:
     void AddCommand(unsigned id, void (CVelmoraDoc::*handler)(), CommandNeeds needs = NEEDS_NOTHING);
     void AddCommand(unsigned id, void (CVelmoraDoc::*handler)(), void (CVelmoraDoc::*update)(CCmdUI&));
     void BuildCommandTable();
+    // The layout commands: the grids, maximizing, synchronisation and the links.
+    void BuildLayoutCommands();
     // Runs `operation` on the current image (the current DICOM image when Image is
     // CDCMImageObject); when there is one, and the operation changed it (an operation returning
     // bool tells), notifies `code` and, with `markModified`, marks the document modified.

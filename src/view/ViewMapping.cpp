@@ -74,6 +74,20 @@ void CViewMapping::WindowToImagePoint(int& x, int& y) {
     MapIntPoint(windowToImage, x, y);
 }
 
+void CViewMapping::CopyStateFrom(const CViewMapping& other) {
+    imageToWindow = other.imageToWindow;
+    windowToImage = other.windowToImage;
+    imageBounds = other.imageBounds;
+    scrollX = other.scrollX;
+    scrollY = other.scrollY;
+    scrollMinX = other.scrollMinX;
+    scrollMaxX = other.scrollMaxX;
+    scrollMinY = other.scrollMinY;
+    scrollMaxY = other.scrollMaxY;
+    zoom = other.zoom;
+    fitToWindow = other.fitToWindow;
+}
+
 void CViewMapping::UpdateMapping() {
     int clientWidth = 0, clientHeight = 0;
     host.GetClientSize(clientWidth, clientHeight);

@@ -43,6 +43,10 @@ public:
     virtual void WindowToImageRect(int& left, int& top, int& right, int& bottom);
     virtual void WindowToImagePoint(int& x, int& y);
 
+    // Takes over the zoom, fit mode, scroll positions, ranges and matrices of `other` (another viewport's
+    // mapping handing its place over); this mapping keeps its own host.
+    void CopyStateFrom(const CViewMapping& other);
+
     // Recomputes the object bounds, the fit zoom (in fit mode) and both matrices. Called after
     // every change of zoom, fit mode, scroll position, window size or current object.
     void UpdateMapping();

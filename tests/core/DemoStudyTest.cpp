@@ -4,6 +4,7 @@
 
 #include "TestFolder.h"
 #include "app/DemoStudy.h"
+#include "document/DemoLayout.h"
 #include "document/VelmoraDoc.h"
 #include "geometry/SeriesPlanes.h"
 #include "imaging/DCMImageObject.h"
@@ -105,4 +106,36 @@ TEST_F(DemoStudy, AxialStepsMoveThePriorOnlyOnceLinked) {
         ASSERT_TRUE(document.NextImage(false, 1));
     EXPECT_EQ(layout.GetViewport(0).imageIndex, 15u);
     EXPECT_EQ(layout.GetViewport(3).imageIndex, 16u);
+}
+
+TEST(DemoReadingLayout, OpensOnTheReadingLayoutWithoutChangingTheRememberedGrid) {
+    CTestFolder folder;
+    ASSERT_TRUE(WriteDemoStudy(folder.File("demo")));
+    RememberLayoutShape(LayoutShape::ThreeByThree);
+    CVelmoraDoc document;
+    // The whole demo: the cine and colour patients come along in the tree.
+    ASSERT_TRUE(document.OnOpenDocument(Utf8ToWide(folder.File("demo") + "/")));
+    ASSERT_TRUE(ShowDemoReadingLayout(document));
+    EXPECT_EQ(GetDefaultLayoutShape(), LayoutShape::ThreeByThree);
+    RememberLayoutShape(LayoutShape::Single);
+    CViewportLayout& layout = document.GetLayout();
+    EXPECT_EQ(layout.GetShape(), LayoutShape::TwoByTwo);
+    EXPECT_TRUE(layout.IsSyncEnabled());
+    EXPECT_EQ(layout.GetActive(), 0u);
+    EXPECT_EQ(document.GetCurrentObject(), layout.GetViewport(0).object);
+    const char* expected[] = {"Axial 3mm", "Coronal 5mm", "Sagittal 5mm", "Axial 3mm"};
+    for (size_t i = 0; i < 4; ++i) {
+        ASSERT_NE(layout.GetViewport(i).series, nullptr) << i;
+        EXPECT_EQ(WideToUtf8(layout.GetViewport(i).series->GetSeriesDescription()), expected[i]) << i;
+    }
+    EXPECT_NE(layout.GetViewport(0).series, layout.GetViewport(3).series);
+    // The coronal and sagittal viewports show where the axial slice lies.
+    EXPECT_EQ(layout.ReferenceLinesOn(1).size(), 1u);
+    EXPECT_EQ(layout.ReferenceLinesOn(2).size(), 1u);
+
+    // Anything else is left as it opened.
+    CVelmoraDoc other;
+    ASSERT_TRUE(other.OnOpenDocument(Utf8ToWide(folder.File("demo/xa-cine") + "/")));
+    EXPECT_FALSE(ShowDemoReadingLayout(other));
+    EXPECT_EQ(other.GetLayout().GetShape(), LayoutShape::Single);
 }

@@ -168,7 +168,7 @@ TEST_F(SeriesThumbnailStripTest, FillsInTheBackgroundAndAClickShowsTheSeriesItHi
 TEST_F(SeriesThumbnailStripTest, DroppedSeriesShowsInTheViewportUnderThePointer) {
     ASSERT_TRUE(PumpUntil([&] { return strip->GetCount() == 3; }));
     // Axial on the left (active), Coronal on the right.
-    document->SetLayoutShape(LayoutShape::OneByTwo);
+    document->SetLayoutShape(LayoutShape::OneByTwo, false);
     CDicomSeries* axial = SeriesOf(*CellOf(L"Axial"));
     CDicomSeries* coronal = SeriesOf(*CellOf(L"Coronal"));
     const CViewportLayout& layout = document->GetLayout();

@@ -31,6 +31,7 @@
 #include "TestFolder.h"
 #include "ToolkitDiagnostics.h"
 #include "app/ChildFrame.h"
+#include "app/CommandIdMap.h"
 #include "app/DicomBrowserControlBar.h"
 #include "app/MainFrame.h"
 #include "app/SeriesThumbnailStrip.h"
@@ -43,6 +44,10 @@
 #include "document/CommandIds.h"
 #include "document/VelmoraDoc.h"
 #include "imaging/DCMImageObject.h"
+#include "layout/LayoutSetting.h"
+#include "layout/LayoutShape.h"
+#include "layout/ViewportLayout.h"
+#include "model/DicomSeries.h"
 #include "model/Progress.h"
 #include "util/Utf8.h"
 #include "view/Tool.h"
@@ -637,6 +642,45 @@ TEST_F(ViewerAppTest, DroppedFileWhoseNameIsNotUtf8Opens) {
     ASSERT_NE(image, nullptr);
     EXPECT_TRUE(image->EnsureLoaded()) << WideToUtf8(ReplaceEscapedBytes(image->GetLoadFailure()));
     EXPECT_EQ(WideToUtf8(image->GetFilePath()), path);
+}
+
+// The grid chosen last is the next document's and the menu shows it; the demo still opens on its
+// reading layout, and leaves that choice alone.
+TEST_F(ViewerAppTest, LayoutChoiceIsRememberedButTheDemoOpensOnItsReadingLayout) {
+    struct CResetLayout {
+        ~CResetLayout() { RememberLayoutShape(LayoutShape::Single); }
+    } reset;
+    CMainFrame* frame = Start({StudyPath()});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->BuildRouter().ExecuteIfEnabled(ID_LAYOUT_1X2));
+    frame->DoMenuUpdates();
+    wxMenuItem* oneByTwo = frame->GetMenuBar()->FindItem(ToWxId(ID_LAYOUT_1X2));
+    wxMenuItem* single = frame->GetMenuBar()->FindItem(ToWxId(ID_LAYOUT_1X1));
+    ASSERT_TRUE(oneByTwo && single);
+    EXPECT_TRUE(oneByTwo->IsChecked());
+    EXPECT_FALSE(single->IsChecked());
+    frame->CloseAllDocuments();
+    App().ExitInstance();
+    frame->Destroy();
+    Pump(50);
+
+    frame = Start({L"-demo"});
+    ASSERT_NE(frame, nullptr);
+    CChildFrame* child = frame->GetActiveChild();
+    ASSERT_NE(child, nullptr);
+    CViewportLayout& layout = child->GetDocument()->GetLayout();
+    EXPECT_EQ(layout.GetShape(), LayoutShape::TwoByTwo);
+    EXPECT_TRUE(layout.IsSyncEnabled());
+    EXPECT_EQ(layout.GetActive(), 0u);
+    const wchar_t* expected[] = {L"Axial 3mm", L"Coronal 5mm", L"Sagittal 5mm", L"Axial 3mm"};
+    for (size_t i = 0; i < 4; ++i) {
+        ASSERT_NE(layout.GetViewport(i).series, nullptr) << i;
+        EXPECT_EQ(layout.GetViewport(i).series->GetSeriesDescription(), expected[i]) << i;
+    }
+    EXPECT_NE(layout.GetViewport(0).series, layout.GetViewport(3).series) << "current and prior";
+    EXPECT_EQ(GetDefaultLayoutShape(), LayoutShape::OneByTwo);
+    EXPECT_EQ(child->GetView()->GetViewportRect(3).GetBottomRight(),
+              wxPoint(child->GetView()->GetClientSize().x - 1, child->GetView()->GetClientSize().y - 1));
 }
 
 // The file dialogs hand over names through wx's file-name converter, as drops do; a dialog kept
