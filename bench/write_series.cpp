@@ -1,7 +1,7 @@
-// Writes a generated series of N slices (512x512, 16 bits stored in 12) into a folder, as the
-// input of the whole-process benchmarks (bench/export_memory.sh).
+// Writes a generated series of N slices (512x512 unless SIZE is given, 16 bits stored in 12) into a
+// folder, as the input of the whole-process benchmarks (bench/export_memory.sh, bench/scan_window.sh).
 //
-//   write_series FOLDER N
+//   write_series FOLDER N [SIZE]
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,15 +10,20 @@
 #include "app/SyntheticDicom.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: write_series FOLDER N\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: write_series FOLDER N [SIZE]\n");
         return 2;
     }
     const std::filesystem::path folder = argv[1];
     const int slices = std::atoi(argv[2]);
+    const int size = argc == 4 ? std::atoi(argv[3]) : 512;
+    if (size < 1 || size > 65535) {
+        std::fprintf(stderr, "write_series: SIZE must be 1 to 65535\n");
+        return 2;
+    }
     std::filesystem::create_directories(folder);
     CSyntheticImage desc;
-    desc.rows = desc.columns = 512;
+    desc.rows = desc.columns = static_cast<unsigned>(size);
     desc.bitsAllocated = 16;
     desc.bitsStored = 12;
     desc.windowCenter = "2048";

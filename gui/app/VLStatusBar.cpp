@@ -1,5 +1,6 @@
 #include "app/VLStatusBar.h"
 
+#include <wx/button.h>
 #include <wx/gauge.h>
 #include <wx/slider.h>
 #include <wx/time.h>
@@ -14,7 +15,8 @@ CVLStatusBar::CVLStatusBar(wxWindow* parent) : wxStatusBar(parent, wxID_ANY, wxS
     const int size = GetTextExtent("   10000x10000   ").x + 12;
     const int zoom = GetTextExtent(" 1000% ").x + 12;
     const int pixel = GetTextExtent(" x 10000, y 10000: R 65535 G 65535 B 65535 ").x + 12;
-    const int widths[FIELD_COUNT] = {-1, pixel, plane, size, 160, zoom, 140};
+    const int cancel = GetTextExtent(" Cancel ").x + 24;
+    const int widths[FIELD_COUNT] = {-1, pixel, plane, size, 160 + cancel, zoom, 140};
     SetFieldsCount(FIELD_COUNT, widths);
     // Room for the slider and the progress bar.
     SetMinHeight(FromDIP(30));
@@ -25,6 +27,9 @@ CVLStatusBar::CVLStatusBar(wxWindow* parent) : wxStatusBar(parent, wxID_ANY, wxS
     gauge = new wxGauge(this, wxID_ANY, 100);
     gauge->SetName("ProgressBar");
     gauge->Hide();
+    cancelButton = new wxButton(this, wxID_ANY, "Cancel", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    cancelButton->SetName("CancelProgress");
+    cancelButton->Hide();
     SetFieldText(FIELD_ZOOM, "100%");
     Bind(wxEVT_SIZE, &CVLStatusBar::OnSize, this);
     PlaceControls();
@@ -92,6 +97,18 @@ void CVLStatusBar::EndProgress() {
     if (!gauge->IsShown())
         return;
     gauge->Hide();
+    cancelButton = new wxButton(this, wxID_ANY, "Cancel", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    cancelButton->SetName("CancelProgress");
+    cancelButton->Hide();
+    RepaintNow();
+}
+
+void CVLStatusBar::ShowCancel(bool show) {
+    cancelButton->Enable(show);
+    if (cancelButton->IsShown() == show)
+        return;
+    cancelButton->Show(show);
+    PlaceControls();
     RepaintNow();
 }
 
@@ -118,5 +135,9 @@ void CVLStatusBar::PlaceControls() {
         const int height = std::min(rect.height - 2, 22);
         gauge->SetSize(rect.x + 2, rect.y + (rect.height - height) / 2, std::max(width, 1),
                        std::max(height, 1));
+        if (cancelButton) {
+            const int left = rect.x + 4 + std::max(width, 1);
+            cancelButton->SetSize(left, rect.y, std::max(rect.x + rect.width - left - 2, 1), rect.height);
+        }
     }
 }
