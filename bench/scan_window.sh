@@ -14,7 +14,7 @@ trap 'rm -rf "$work"' EXIT
 "$build/bench/write_series" "$work/folder" "$slices" 64
 cat "$work"/folder/* >/dev/null
 for _ in $(seq "$runs"); do
-    for mode in --blocking --background; do
-        xvfb-run -a -s '-screen 0 1600x1200x24' "$build/bench/scan_window_bench" "$work/folder" "$mode"
+    for mode in --blocking ""; do
+        xvfb-run -a -s '-screen 0 1600x1200x24' "$build/bench/scan_window_bench" "$work/folder" $mode
     done
 done

@@ -108,17 +108,21 @@ int main(int argc, char** argv) {
                     for (const auto& series : study->GetSeriesCollection())
                         images += series->GetImageCount();
     double longest = 0;
+    double longestAt = 0;
     double total = 0;
     for (size_t i = 1; i < ticks.size(); ++i) {
         const double gap = Milliseconds(ticks[i] - ticks[i - 1]);
-        longest = std::max(longest, gap);
+        if (gap > longest) {
+            longest = gap;
+            longestAt = Milliseconds(ticks[i - 1] - start);
+        }
         total += gap;
     }
     std::printf("%s scan of %s: %zu images, scan %.0f ms, first picture %.0f ms\n",
                 blocking ? "window-thread" : "background", folder.c_str(), images,
                 Milliseconds(scanned - start), Milliseconds(painted - start));
-    std::printf("window events (10 ms timer): %zu ticks, longest gap %.1f ms, mean gap %.1f ms\n",
-                ticks.size() - 2, longest, total / static_cast<double>(ticks.size() - 1));
+    std::printf("window events (10 ms timer): %zu ticks, longest gap %.1f ms (from %.0f ms), mean gap %.1f ms\n",
+                ticks.size() - 2, longest, longestAt, total / static_cast<double>(ticks.size() - 1));
 
     frame->CloseAllDocuments();
     app.ExitInstance();
