@@ -579,6 +579,9 @@ TEST_F(ViewerAppTest, ScanKeepsTheWindowAliveAndCancelOpensWhatWasFound) {
             return;
         ++ticksDuringScan;
         gaugeShown = bar->IsProgressShown() && bar->GetCancelButton()->IsShown();
+        // Cancelled once some files are in: what was found opens.
+        if (waiter->GetWaiting()->GetControl().GetPos() == 0)
+            return;
         // The button as a click delivers it.
         wxCommandEvent click(wxEVT_BUTTON, bar->GetCancelButton()->GetId());
         click.SetEventObject(bar->GetCancelButton());
