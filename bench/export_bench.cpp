@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/SyntheticDicom.h"
+#include "BenchSeries.h"
 #include "export/ExportAviManager.h"
 #include "export/ExportImageManager.h"
 #include "model/DicomContainer.h"
@@ -42,24 +42,10 @@ int main(int argc, char** argv) {
     if (!mkdtemp(pattern))
         return 1;
     const fs::path root = pattern;
-    fs::create_directories(root / "in");
-
-    CSyntheticImage desc;
-    desc.rows = desc.columns = 512;
-    desc.bitsAllocated = 16;
-    desc.bitsStored = 12;
-    desc.windowCenter = "2048";
-    desc.windowWidth = "4096";
-    desc.seriesDescription = "Bench";
-    for (int i = 0; i < slices; ++i) {
-        desc.instanceNumber = i + 1;
-        desc.pixel = [i](unsigned, unsigned x, unsigned y, unsigned) {
-            return static_cast<int>((x * 7 + y * 3 + static_cast<unsigned>(i) * 11) % 4096);
-        };
-        if (!WriteSyntheticImage(desc, (root / "in" / ("IM" + std::to_string(i + 1))).string())) {
-            std::fprintf(stderr, "cannot write the slices\n");
-            return 1;
-        }
+    std::string failed;
+    if (!WriteBenchSeries(root / "in", slices, failed)) {
+        std::fprintf(stderr, "cannot write the slices (%s)\n", failed.c_str());
+        return 1;
     }
     auto container = GetImportFactory()->ScanFolder(Utf8ToWide((root / "in").string() + "/"));
     if (!container)

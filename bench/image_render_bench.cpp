@@ -11,24 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "app/SyntheticDicom.h"
 #include "imaging/DCMImageObject.h"
 #include "util/Utf8.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-double MillisecondsOf(const std::function<void()>& work) {
-    auto start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 void Report(const std::string& label, const std::string& path, int repeats) {
     std::vector<double> firstFrame, bitmapFrames, dibFrames;

@@ -3,7 +3,17 @@
 #include <wx/aui/aui.h>
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
+#include <wx/checkbox.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/radiobut.h>
 #include <wx/settings.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/toplevel.h>
+#include <wx/treectrl.h>
 
 #include "app/SettingsStore.h"
 #include "app/VLSetting.h"
@@ -18,6 +28,9 @@ struct CLookPalette {
     wxColour activeCaptionText;
     wxColour border;
     bool simpleTabs;
+    // The text on the look's background; only the dark look sets it, and only then are the
+    // frame's surfaces, lists and labels coloured (the light looks leave them to the system).
+    wxColour text = wxNullColour;
 };
 
 CLookPalette PaletteOf(int look) {
@@ -71,7 +84,8 @@ CLookPalette PaletteOf(int look) {
                 wxColour(0, 122, 204),
                 *wxWHITE,
                 wxColour(28, 28, 30),
-                false};
+                false,
+                wxColour(220, 220, 220)};
     case 176: // silver
         return {wxColour(233, 235, 238),
                 wxColour(208, 212, 221),
@@ -123,6 +137,41 @@ public:
     }
 };
 
+// How the look colours a window: surfaces take both colours, labels only the text colour, the rest
+// (buttons, entry fields, lists of choices, the image view) keeps the toolkit's own look.
+enum class CLookRole { Surface, Label, Own };
+
+CLookRole RoleOf(wxWindow& window) {
+    if (dynamic_cast<wxTopLevelWindow*>(&window) || dynamic_cast<wxPanel*>(&window) ||
+        dynamic_cast<wxStatusBar*>(&window) || dynamic_cast<wxTreeCtrl*>(&window) ||
+        dynamic_cast<wxListCtrl*>(&window) || dynamic_cast<wxAuiNotebook*>(&window) ||
+        dynamic_cast<wxAuiTabCtrl*>(&window) || dynamic_cast<wxMenuBar*>(&window))
+        return CLookRole::Surface;
+    if (dynamic_cast<wxStaticText*>(&window) || dynamic_cast<wxCheckBox*>(&window) ||
+        dynamic_cast<wxRadioButton*>(&window) || dynamic_cast<wxStaticBox*>(&window))
+        return CLookRole::Label;
+    return CLookRole::Own;
+}
+
+// A null colour gives the window back its default, which undoes a dark look.
+void ColourTree(wxWindow& window, const CLookPalette& palette) {
+    const bool dark = palette.text.IsOk();
+    switch (RoleOf(window)) {
+    case CLookRole::Surface:
+        window.SetBackgroundColour(dark ? palette.background : wxNullColour);
+        window.SetForegroundColour(dark ? palette.text : wxNullColour);
+        break;
+    case CLookRole::Label:
+        window.SetForegroundColour(dark ? palette.text : wxNullColour);
+        break;
+    case CLookRole::Own:
+        return; // what such a control holds is its own
+    }
+    for (wxWindow* child : window.GetChildren())
+        ColourTree(*child, palette);
+    window.Refresh();
+}
+
 } // namespace
 
 bool IsKnownApplicationLook(int look) {
@@ -163,7 +212,21 @@ void ApplyApplicationLookToToolBar(int look, wxAuiToolBar& toolBar) {
 }
 
 void ApplyApplicationLookToWindow(int look, wxWindow& window) {
-    window.SetBackgroundColour(PaletteOf(look).background);
+    const CLookPalette palette = PaletteOf(look);
+    ColourTree(window, palette);
+    window.SetBackgroundColour(palette.background);
+}
+
+void ApplyApplicationLookToControls(int look, wxWindow& window) {
+    ColourTree(window, PaletteOf(look));
+}
+
+void ApplyApplicationLookToFrame(int look, wxFrame& frame) {
+    const CLookPalette palette = PaletteOf(look);
+    // The menu bar is no child window on every toolkit.
+    if (wxMenuBar* menuBar = frame.GetMenuBar())
+        ColourTree(*menuBar, palette);
+    ApplyApplicationLookToWindow(look, frame);
 }
 
 int LoadApplicationLook() {

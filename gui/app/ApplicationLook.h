@@ -3,6 +3,7 @@
 class wxAuiManager;
 class wxAuiNotebook;
 class wxAuiToolBar;
+class wxFrame;
 class wxWindow;
 
 // The application looks (commands 169 to 177) on wxAUI: each look is a palette for the docking
@@ -16,8 +17,15 @@ bool IsKnownApplicationLook(int look);
 void ApplyApplicationLook(int look, wxAuiManager& manager, wxAuiNotebook* notebook);
 // Draws a tool bar in the look's colours.
 void ApplyApplicationLookToToolBar(int look, wxAuiToolBar& toolBar);
-// Applies the palette's background to a window and its children (docking panes of a document).
+// Gives a window (a document's docking panes) the palette's background, and the windows inside it
+// the colours ApplyApplicationLookToControls gives.
 void ApplyApplicationLookToWindow(int look, wxWindow& window);
+// The dark look colours the surfaces (panels, lists, the status bar, tab strips, dialogs) of
+// `window` and the windows inside it, and the labels' text; a light look gives them back the
+// system's colours. Buttons, entry fields and the image view keep their own.
+void ApplyApplicationLookToControls(int look, wxWindow& window);
+// The same for a whole frame, its menu bar included where the toolkit lets it be coloured.
+void ApplyApplicationLookToFrame(int look, wxFrame& frame);
 // The stored look ("ApplicationLook") and storing a new one.
 int LoadApplicationLook();
 void StoreApplicationLook(int look);

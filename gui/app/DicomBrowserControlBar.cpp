@@ -13,6 +13,7 @@
 #include "document/VelmoraDoc.h"
 #include "imaging/CommonImageObject.h"
 #include "imaging/DCMImageObject.h"
+#include "imaging/ImageCasts.h"
 #include "model/DicomContainer.h"
 #include "model/NodeLabel.h"
 #include "resources/ArtProvider.h"
@@ -221,9 +222,8 @@ wxTreeItemId CDicomBrowserControlBar::FirstShowableLeaf(const wxTreeItemId& root
         const wxTreeItemId node = pending.back();
         pending.pop_back();
         if (!tree->ItemHasChildren(node)) {
-            CBaseObject* object = GetItemObject(node);
-            if (!object || object->GetKind() != KIND_DICOM_IMAGE ||
-                static_cast<CDCMImageObject*>(object)->EnsureLoaded())
+            CDCMImageObject* image = AsDicomImage(GetItemObject(node));
+            if (!image || image->EnsureLoaded())
                 return node;
             continue;
         }

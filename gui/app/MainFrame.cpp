@@ -168,9 +168,10 @@ wxAuiToolBar* CMainFrame::GetToolbar(const std::wstring& name) const {
 }
 
 CQueryRetrieveDlg* CMainFrame::ShowQueryRetrieve() {
-    if (!queryRetrieve)
+    if (!queryRetrieve) {
         queryRetrieve = new CQueryRetrieveDlg(this, this);
-    else
+        ApplyApplicationLookToControls(look, *queryRetrieve);
+    } else
         queryRetrieve->ReloadServers();
     queryRetrieve->Show();
     queryRetrieve->Raise();
@@ -405,6 +406,7 @@ void CMainFrame::RebuildMenuBar() {
     wxMenuBar* old = GetMenuBar();
     SetMenuBar(BuildMenuBar(GetMenuResource(menuHasDocument ? 129 : 128), context));
     delete old;
+    ApplyApplicationLookToControls(look, *GetMenuBar());
 }
 
 CChildFrame* CMainFrame::OpenDocument(const std::wstring& path) {
@@ -534,6 +536,7 @@ void CMainFrame::ToggleFullScreen() {
 void CMainFrame::SetApplicationLook(int value) {
     wxBusyCursor busy;
     look = value;
+    ApplyApplicationLookToFrame(look, *this);
     ApplyApplicationLook(look, manager, notebook);
     for (auto& entry : toolbars)
         ApplyApplicationLookToToolBar(look, *entry.second);

@@ -1,5 +1,7 @@
 #include "app/VLStatusBar.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/gauge.h>
 #include <wx/slider.h>
@@ -18,12 +20,12 @@ CVLStatusBar::CVLStatusBar(wxWindow* parent) : wxStatusBar(parent, wxID_ANY, wxS
     const int cancel = GetTextExtent(" Cancel ").x + 24;
     const int widths[FIELD_COUNT] = {-1, pixel, plane, size, 160 + cancel, zoom, 140};
     SetFieldsCount(FIELD_COUNT, widths);
-    // Room for the slider and the progress bar.
-    SetMinHeight(FromDIP(30));
     // Window ids stop at 32767, so the slider reports through its event, not its id.
     slider = new wxSlider(this, wxID_ANY, 100, 0, 400, wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL);
     slider->SetName("ZoomSlider");
     slider->SetToolTip("Zoom Slider");
+    // Room for the slider at its natural height, and for the progress bar.
+    SetMinHeight(std::max(FromDIP(30), slider->GetBestSize().y));
     gauge = new wxGauge(this, wxID_ANY, 100);
     gauge->SetName("ProgressBar");
     gauge->Hide();
@@ -126,18 +128,27 @@ void CVLStatusBar::OnSize(wxSizeEvent& event) {
 }
 
 void CVLStatusBar::PlaceControls() {
+    // A control is placed only once its pane has room for it: one squeezed below its least size
+    // (as before the bar's first layout, when every pane is empty) makes the toolkit complain.
+    const int height = GetClientSize().y;
     wxRect rect;
-    if (GetFieldRect(FIELD_SLIDER, rect) && slider) {
-        slider->SetSize(rect.x + 2, 0, rect.width - 4, GetClientSize().y);
+    if (slider && GetFieldRect(FIELD_SLIDER, rect)) {
+        // Its natural height, and at least as wide as that.
+        const int least = slider->GetBestSize().y;
+        if (rect.width - 4 >= least && height >= least)
+            slider->SetSize(rect.x + 2, 0, rect.width - 4, height);
     }
-    if (GetFieldRect(FIELD_PROGRESS, rect) && gauge) {
+    if (gauge && GetFieldRect(FIELD_PROGRESS, rect)) {
         const int width = std::min(rect.width - 4, 150);
-        const int height = std::min(rect.height - 2, 22);
-        gauge->SetSize(rect.x + 2, rect.y + (rect.height - height) / 2, std::max(width, 1),
-                       std::max(height, 1));
+        const int barHeight = std::min(rect.height - 2, 22);
+        if (width >= 8 && barHeight >= 4)
+            gauge->SetSize(rect.x + 2, rect.y + (rect.height - barHeight) / 2, width, barHeight);
         if (cancelButton) {
+            // Beside the bar, in the rest of its pane (shown only while background work runs).
             const int left = rect.x + 4 + std::max(width, 1);
-            cancelButton->SetSize(left, rect.y, std::max(rect.x + rect.width - left - 2, 1), rect.height);
+            const int buttonWidth = rect.x + rect.width - left - 2;
+            if (buttonWidth >= 8 && rect.height >= 4)
+                cancelButton->SetSize(left, rect.y, buttonWidth, rect.height);
         }
     }
 }

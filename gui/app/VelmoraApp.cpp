@@ -12,7 +12,9 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/image.h>
+#include <wx/modalhook.h>
 
+#include "app/ApplicationLook.h"
 #include "app/ChildFrame.h"
 #include "app/ConfigSettingsStore.h"
 #include "app/DemoStudy.h"
@@ -97,7 +99,33 @@ constexpr size_t kRecentCount = 4;
 
 } // namespace
 
+namespace {
+
+// Dialogs take the application look as they open.
+class CLookDialogHook : public wxModalDialogHook {
+public:
+    CLookDialogHook() { Register(); }
+    ~CLookDialogHook() override { Unregister(); }
+    CLookDialogHook(const CLookDialogHook&) = delete;
+    CLookDialogHook& operator=(const CLookDialogHook&) = delete;
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        // Dialogs the toolkit draws itself (message boxes, file choosers) hold no windows of ours.
+        if (dialog && dialog->GetHandle() && !dialog->GetChildren().empty()) {
+            CMainFrame* frame = wxGetApp().GetMainFrame();
+            ApplyApplicationLookToControls(frame ? frame->GetApplicationLook() : LoadApplicationLook(),
+                                           *dialog);
+        }
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+} // namespace
+
 struct CVelmoraApp::Services {
+    CLookDialogHook lookHook;
     CMessageBoxService messages;
     CWxBusyCursorHost busy;
     CWxDialogService dialogs;

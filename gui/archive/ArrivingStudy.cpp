@@ -6,6 +6,7 @@
 #include "document/VelmoraDoc.h"
 #include "imaging/DCMImageObject.h"
 #include "model/DicomContainer.h"
+#include "model/ImageWalk.h"
 #include "model/VLImportFactory.h"
 
 CArrivingStudy::CArrivingStudy(CMainFrame* frame, const std::wstring& folder)
@@ -40,11 +41,7 @@ void CArrivingStudy::Open(const std::wstring& firstPath) {
         documentPath = firstPath;
     }
     if (CDicomContainer* container = child->GetDocument()->GetContainer())
-        for (const auto& patient : container->GetPatients())
-            for (const auto& study : patient->GetStudies())
-                for (const auto& series : study->GetSeriesCollection())
-                    for (const auto& image : series->GetImages())
-                        known.insert(image->GetFilePath());
+        ForEachImage(*container, [this](CDCMImageObject& image) { known.insert(image.GetFilePath()); });
 }
 
 bool CArrivingStudy::OpenFolder() {

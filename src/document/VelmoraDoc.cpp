@@ -107,10 +107,7 @@ CDCMImageObject* FirstShowableImage(CDicomContainer& container) {
 // Every series of the tree in its order: patients, their studies, their series.
 std::vector<CDicomSeries*> SeriesInOrder(CDicomContainer& container) {
     std::vector<CDicomSeries*> all;
-    for (const auto& patient : container.GetPatients())
-        for (const auto& study : patient->GetStudies())
-            for (const auto& series : study->GetSeriesCollection())
-                all.push_back(series.get());
+    ForEachSeries(container, [&all](CDicomSeries& series) { all.push_back(&series); });
     return all;
 }
 

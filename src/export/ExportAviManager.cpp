@@ -92,8 +92,7 @@ bool CExportAviManager::WriteImage(CAvi& avi, CImageObject* image) {
         return skip(dataset && !dataset->tagExistsWithValue(DCM_PixelData) ? L"no pixel data"
                                                                            : L"cannot be decoded");
     };
-    if (image->GetKind() == KIND_DICOM_IMAGE && separateFrames) {
-        auto* dicom = static_cast<CDCMImageObject*>(image);
+    if (CDCMImageObject* dicom = separateFrames ? AsDicomImage(image) : nullptr) {
         const int count = dicom->GetFrameCount();
         if (count == 0)
             return noPicture();

@@ -161,8 +161,7 @@ bool CExportImageManager::ExportImage(CImageObject* image, const std::wstring& t
     // The name is a file name already; a separator in it could only redirect the file.
     const std::wstring stem = UniqueStem(target + WithoutSeparators(RemoveExtension(name)));
     std::wstring reason;
-    if (image->GetKind() == KIND_DICOM_IMAGE && separateFrames) {
-        auto* dicom = static_cast<CDCMImageObject*>(image);
+    if (CDCMImageObject* dicom = separateFrames ? AsDicomImage(image) : nullptr) {
         int written = 0;
         bool failed = false;
         const int count = dicom->GetFrameCount();

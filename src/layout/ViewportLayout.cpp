@@ -8,15 +8,12 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 
 #include "geometry/SeriesPlanes.h"
+#include "imaging/ImageCasts.h"
 #include "model/DicomSeries.h"
 
 namespace {
 
 const CSliceStack kNoStack;
-
-CDCMImageObject* DicomImageOf(CBaseObject* object) {
-    return object && object->GetKind() == KIND_DICOM_IMAGE ? static_cast<CDCMImageObject*>(object) : nullptr;
-}
 
 std::string ModalityOf(CDCMImageObject& image) {
     if (!image.GetDataset())
@@ -102,7 +99,7 @@ void CViewportLayout::ToggleMaximize() {
 void CViewportLayout::Assign(Viewport& viewport, CBaseObject* object) {
     viewport = {};
     viewport.object = object;
-    CDCMImageObject* image = DicomImageOf(object);
+    CDCMImageObject* image = AsDicomImage(object);
     if (!image || !image->GetSeries())
         return;
     viewport.series = image->GetSeries();
@@ -183,12 +180,12 @@ bool CViewportLayout::AreLinked(size_t a, size_t b) const {
 
 std::vector<CDCMImageObject*> CViewportLayout::WindowLinkTargets() {
     std::vector<CDCMImageObject*> targets;
-    CDCMImageObject* leader = DicomImageOf(viewports[active].object);
+    CDCMImageObject* leader = AsDicomImage(viewports[active].object);
     if (!windowLinkEnabled || !leader)
         return targets;
     const std::string modality = ModalityOf(*leader);
     for (size_t i : GetVisibleViewports()) {
-        CDCMImageObject* image = DicomImageOf(viewports[i].object);
+        CDCMImageObject* image = AsDicomImage(viewports[i].object);
         if (i != active && image && image != leader && ModalityOf(*image) == modality)
             targets.push_back(image);
     }
@@ -205,7 +202,7 @@ std::vector<ReferenceLine> CViewportLayout::ReferenceLinesOn(size_t index) {
     std::vector<ReferenceLine> lines;
     const Viewport& target = viewports.at(index);
     const Viewport& leader = viewports[active];
-    CDCMImageObject* image = DicomImageOf(target.object);
+    CDCMImageObject* image = AsDicomImage(target.object);
     if (index == active || !image || !leader.series || !IsVisible(index))
         return lines;
     const CImagePlane plane = PlaneOf(index);
@@ -231,7 +228,7 @@ std::vector<ReferenceLine> CViewportLayout::ReferenceLinesOn(size_t index) {
 }
 
 OrientationMarkers CViewportLayout::MarkersOn(size_t index) {
-    CDCMImageObject* image = DicomImageOf(viewports.at(index).object);
+    CDCMImageObject* image = AsDicomImage(viewports.at(index).object);
     if (!image)
         return {};
     return MarkersForDisplay(PlaneOf(index), image->GetSourceToImage());
@@ -239,7 +236,7 @@ OrientationMarkers CViewportLayout::MarkersOn(size_t index) {
 
 std::wstring CViewportLayout::PositionText(size_t index) {
     const Viewport& viewport = viewports.at(index);
-    CDCMImageObject* image = DicomImageOf(viewport.object);
+    CDCMImageObject* image = AsDicomImage(viewport.object);
     if (!image || !viewport.series)
         return {};
     std::wstring text = L"Image " + std::to_wstring(viewport.imageIndex + 1) + L" / " +

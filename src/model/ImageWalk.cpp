@@ -12,6 +12,20 @@ void ForEachImage(CDicomContainer& container, const std::function<void(CDCMImage
     });
 }
 
+void ForEachSeries(CDicomContainer& container, const std::function<void(CDicomSeries&)>& visit) {
+    for (const auto& patient : container.GetPatients()) {
+        if (!patient)
+            continue;
+        for (const auto& study : patient->GetStudies()) {
+            if (!study)
+                continue;
+            for (const auto& series : study->GetSeriesCollection())
+                if (series)
+                    visit(*series);
+        }
+    }
+}
+
 CDCMImageObject* FindImage(CDicomContainer& container, const std::function<bool(CDCMImageObject&)>& wanted) {
     for (const auto& patient : container.GetPatients()) {
         if (!patient)

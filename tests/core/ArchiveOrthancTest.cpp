@@ -113,21 +113,14 @@ public:
         movePort = FindFreePort();
         if (!orthanc->Start(kOurAet, movePort, startError))
             return;
-        CTestFolder files;
-        int number = 0;
         for (const auto& series : TestSeries()) {
-            for (int i = 1; i <= series.instances; ++i) {
-                CSyntheticImage image = series.study;
-                image.seriesInstanceUid = series.seriesUid;
-                image.seriesDescription = series.description;
-                image.instanceNumber = i;
-                image.rows = image.columns = 32;
-                const std::string path = files.File(std::to_string(++number) + ".dcm");
-                if (!WriteSyntheticImage(image, path) || !orthanc->Upload(ReadBytes(path), startError)) {
-                    startError += " (loading the test studies)";
-                    orthanc->Stop();
-                    return;
-                }
+            CSyntheticImage image = series.study;
+            image.seriesInstanceUid = series.seriesUid;
+            image.seriesDescription = series.description;
+            if (!orthanc->UploadSeries(image, series.instances, startError)) {
+                startError += " (loading the test studies)";
+                orthanc->Stop();
+                return;
             }
         }
     }

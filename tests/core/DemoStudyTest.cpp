@@ -30,15 +30,24 @@ double ValueAt(CDicomSeries& series, const Vector3& position) {
     return pixels->GetValue(column, row);
 }
 
+// The demo's head CT opened in a two-by-two layout: the three current series and the prior.
+class DemoStudy : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(WriteDemoStudy(folder.File("demo")));
+        RememberLayoutShape(LayoutShape::TwoByTwo);
+        const bool opened = document.OnOpenDocument(Utf8ToWide(folder.File("demo/ct-head") + "/"));
+        RememberLayoutShape(LayoutShape::Single);
+        ASSERT_TRUE(opened);
+    }
+
+    CTestFolder folder;
+    CVelmoraDoc document;
+};
+
 } // namespace
 
-TEST(DemoStudy, HeadSeriesShareOneFrameAndShowTheAnatomyWhereItLies) {
-    CTestFolder folder;
-    ASSERT_TRUE(WriteDemoStudy(folder.File("demo")));
-    RememberLayoutShape(LayoutShape::TwoByTwo);
-    CVelmoraDoc document;
-    ASSERT_TRUE(document.OnOpenDocument(Utf8ToWide(folder.File("demo/ct-head") + "/")));
-    RememberLayoutShape(LayoutShape::Single);
+TEST_F(DemoStudy, HeadSeriesShareOneFrameAndShowTheAnatomyWhereItLies) {
     CViewportLayout& layout = document.GetLayout();
 
     const char* expected[] = {"Axial 3mm", "Coronal 5mm", "Sagittal 5mm", "Axial 3mm"};
@@ -74,13 +83,7 @@ TEST(DemoStudy, HeadSeriesShareOneFrameAndShowTheAnatomyWhereItLies) {
     EXPECT_NEAR(ValueAt(*series[3], {13, 0, 25.5}), 5, 5);
 }
 
-TEST(DemoStudy, AxialStepsMoveThePriorOnlyOnceLinked) {
-    CTestFolder folder;
-    ASSERT_TRUE(WriteDemoStudy(folder.File("demo")));
-    RememberLayoutShape(LayoutShape::TwoByTwo);
-    CVelmoraDoc document;
-    ASSERT_TRUE(document.OnOpenDocument(Utf8ToWide(folder.File("demo/ct-head") + "/")));
-    RememberLayoutShape(LayoutShape::Single);
+TEST_F(DemoStudy, AxialStepsMoveThePriorOnlyOnceLinked) {
     CViewportLayout& layout = document.GetLayout();
     ASSERT_TRUE(layout.IsSyncEnabled());
 

@@ -129,6 +129,12 @@ protected:
         Up(to.x, to.y, keys);
     }
 
+    // Steps through the whole tree to the image of `name` (a file of the folder).
+    void ShowFile(const std::string& name) {
+        for (int step = 0; step < 8 && CurrentFile() != File(name); ++step)
+            document.NextImage(false, CDicomContainer::SCOPE_ALL);
+        ASSERT_EQ(CurrentFile(), File(name));
+    }
     CDCMImageObject* Current() { return document.GetCurrentDicomImage(); }
     // The file of the current image, to tell the images of the folder apart.
     std::wstring CurrentFile() { return Current() ? Current()->GetFilePath() : std::wstring(); }
@@ -151,6 +157,70 @@ protected:
     }
     using Codes = std::vector<unsigned>;
 
+    // Steps of the measuring tests, each with the tool its command chooses, on the first image.
+    struct CShapes {
+        std::shared_ptr<CMDistanceObject> distance;
+        std::shared_ptr<CMAngleObject> angle;
+        std::shared_ptr<CMEllipseObject> ellipse;
+        std::shared_ptr<CMRectObject> rect;
+    };
+    // 40 pixels across: 20 mm.
+    std::shared_ptr<CMDistanceObject> DrawDistance() {
+        EXPECT_TRUE(router.Execute(ID_MEASURE_DISTANCE));
+        Drag({10, 10}, {50, 10});
+        return std::dynamic_pointer_cast<CMDistanceObject>(LastAnnotation());
+    }
+    // A right angle at (20, 40).
+    std::shared_ptr<CMAngleObject> DrawAngle() {
+        EXPECT_TRUE(router.Execute(ID_MEASURE_ANGLE));
+        Click(20, 20);
+        Click(20, 40);
+        Click(40, 40);
+        return std::dynamic_pointer_cast<CMAngleObject>(LastAnnotation());
+    }
+    // The distance, the angle, a 20 x 10 pixel ellipse and a 16 x 12 pixel rectangle, which stays selected.
+    CShapes DrawShapes() {
+        CShapes shapes;
+        shapes.distance = DrawDistance();
+        shapes.angle = DrawAngle();
+        EXPECT_TRUE(router.Execute(ID_MEASURE_ELLIPSE));
+        Drag({10, 44}, {30, 54});
+        shapes.ellipse = std::dynamic_pointer_cast<CMEllipseObject>(LastAnnotation());
+        EXPECT_TRUE(router.Execute(ID_MEASURE_RECTANGLE));
+        Drag({40, 44}, {56, 56});
+        shapes.rect = std::dynamic_pointer_cast<CMRectObject>(LastAnnotation());
+        EXPECT_EQ(AnnotationCount(), 4u);
+        return shapes;
+    }
+    // With the select tool: the rectangle moved by its body and widened with Shift to 24 x 18 pixels,
+    // then the distance's end dragged down to make it 25 mm.
+    void EditShapes() {
+        EXPECT_TRUE(router.Execute(ID_TOOL_SELECT));
+        Drag({48, 50}, {43, 45});
+        Drag({51, 51}, {59, 54}, MOUSE_SHIFT);
+        Click(30, 10);
+        Drag({50, 10}, {50, 40});
+    }
+    // A 60-pixel (30 mm) distance on the second image of the series; the first is shown again after.
+    std::shared_ptr<CAnnotationObject> DrawOnSecondImage() {
+        EXPECT_TRUE(router.Execute(ID_NEXT_IMAGE));
+        view.mapping.UpdateMapping();
+        EXPECT_TRUE(router.Execute(ID_MEASURE_DISTANCE));
+        Drag({0, 0}, {0, 60});
+        auto drawn = LastAnnotation();
+        EXPECT_TRUE(router.Execute(ID_PREVIOUS_IMAGE));
+        return drawn;
+    }
+    // A 40-pixel line calibrated to 10 mm, then a new 40-pixel distance, which stays selected.
+    std::shared_ptr<CAnnotationObject> CalibrateAndMeasure() {
+        dialogs.entered = 10;
+        EXPECT_TRUE(router.Execute(ID_TOOL_CALIBRATION));
+        Drag({10, 62}, {50, 62});
+        EXPECT_TRUE(router.Execute(ID_MEASURE_DISTANCE));
+        Drag({10, 30}, {50, 30});
+        return LastAnnotation();
+    }
+
     CTestFolder folder;
     CMessageRecorder messages;
     CFakeCalibrationDialog dialogs;
@@ -164,6 +234,9 @@ protected:
     bool presetsModified = false;
 };
 
+// The perimeter of an ellipse with half axes of 5 and 2.5 mm, as the ellipse measures it.
+const float kEllipsePerimeter = 2 * kPi * std::sqrt((5.0f * 5.0f + 2.5f * 2.5f) / 2);
+
 void ExpectBounds(const CAnnotationObject& annotation, float left, float top, float right, float bottom) {
     const CBounds b = annotation.GetBounds();
     EXPECT_FLOAT_EQ(b.left, left);
@@ -174,8 +247,8 @@ void ExpectBounds(const CAnnotationObject& annotation, float left, float top, fl
 
 } // namespace
 
-TEST_F(DocumentWorkflow, StepsThroughImagesAndPlanesAndSetsWindows) {
-    // --- Opening: the whole tree, the first image current, one load notice after the selection's.
+TEST_F(DocumentWorkflow, OpensOnTheFirstImageOfTheWholeTree) {
+    // The whole tree, the first image current, one load notice after the selection's.
     OpenFolder();
     EXPECT_EQ(recorder.codes, (Codes{NOTIFY_CURRENT, NOTIFY_LOADED}));
     ASSERT_NE(document.GetContainer(), nullptr);
@@ -192,8 +265,11 @@ TEST_F(DocumentWorkflow, StepsThroughImagesAndPlanesAndSetsWindows) {
     EXPECT_FALSE(Enabled(ID_PREVIOUS_PLANE));
     EXPECT_TRUE(Enabled(ID_NEXT_IMAGE));
     EXPECT_TRUE(Checked(ID_TOOL_SELECT));
+}
 
-    // --- Images within the series: the command wraps across everything, the scoped steps stop.
+TEST_F(DocumentWorkflow, ImageStepsWrapAcrossEverythingWhileSeriesStepsStop) {
+    OpenFolder();
+    // Images within the series: the command wraps across everything, the scoped steps stop.
     recorder.Reset();
     ASSERT_TRUE(router.Execute(ID_NEXT_IMAGE));
     EXPECT_EQ(CurrentFile(), File("alpha/ct2.dcm"));
@@ -211,8 +287,12 @@ TEST_F(DocumentWorkflow, StepsThroughImagesAndPlanesAndSetsWindows) {
     EXPECT_EQ(CurrentFile(), File("alpha/ct3.dcm"));
     ASSERT_TRUE(document.PreviousImage(false, CDicomContainer::SCOPE_SERIES));
     EXPECT_EQ(CurrentFile(), File("alpha/ct2.dcm"));
+}
 
-    // --- The study scope passes on to the three-frame series.
+TEST_F(DocumentWorkflow, StudyScopePassesOnToTheNextSeries) {
+    OpenFolder();
+    ShowFile("alpha/ct2.dcm");
+    // The study scope passes on to the three-frame series.
     ASSERT_TRUE(document.NextImage(false, CDicomContainer::SCOPE_SERIES));
     ASSERT_TRUE(document.NextImage(false, CDicomContainer::SCOPE_STUDY));
     EXPECT_EQ(CurrentFile(), File("alpha/frames.dcm"));
@@ -221,8 +301,12 @@ TEST_F(DocumentWorkflow, StepsThroughImagesAndPlanesAndSetsWindows) {
     EXPECT_EQ(PaneText(ID_PANE_PLANE), L" Plane: 1/3 ");
     EXPECT_TRUE(Enabled(ID_NEXT_PLANE));
     EXPECT_FALSE(Enabled(ID_PREVIOUS_PLANE));
+}
 
-    // --- Planes: the commands wrap, the plain steps stop at the ends; only moves are announced.
+TEST_F(DocumentWorkflow, PlaneCommandsWrapWhilePlainStepsStop) {
+    OpenFolder();
+    ShowFile("alpha/frames.dcm");
+    // Planes: the commands wrap, the plain steps stop at the ends; only moves are announced.
     recorder.Reset();
     ASSERT_TRUE(router.Execute(ID_NEXT_PLANE));
     EXPECT_EQ(Current()->GetCurrentFrame(), 1);
@@ -245,8 +329,12 @@ TEST_F(DocumentWorkflow, StepsThroughImagesAndPlanesAndSetsWindows) {
     ASSERT_TRUE(router.Execute(ID_PREVIOUS_PLANE));
     EXPECT_EQ(Current()->GetCurrentFrame(), 1);
     EXPECT_EQ(recorder.codes, (Codes{NOTIFY_IMAGE, NOTIFY_IMAGE, NOTIFY_IMAGE}));
+}
 
-    // --- Patient and overall scopes: the last image of "Alpha", then "Beta" and around.
+TEST_F(DocumentWorkflow, PatientScopeStopsAndTheCommandWrapsPastTheLastImage) {
+    OpenFolder();
+    ShowFile("alpha/frames.dcm");
+    // Patient and overall scopes: the last image of "Alpha", then "Beta" and around.
     recorder.Reset();
     EXPECT_FALSE(document.NextImage(false, CDicomContainer::SCOPE_PATIENT));
     EXPECT_TRUE(recorder.codes.empty());
@@ -260,8 +348,11 @@ TEST_F(DocumentWorkflow, StepsThroughImagesAndPlanesAndSetsWindows) {
     ASSERT_TRUE(router.Execute(ID_NEXT_IMAGE)); // past the very last image to the first
     EXPECT_EQ(CurrentFile(), File("alpha/ct1.dcm"));
     EXPECT_FALSE(document.IsModified()); // stepping changes nothing
+}
 
-    // --- Windows: the stored window first, then one typed in, which its series keeps.
+TEST_F(DocumentWorkflow, TypedWindowStaysWithItsSeries) {
+    OpenFolder();
+    // Windows: the stored window first, then one typed in, which its series keeps.
     EXPECT_EQ(Window(), std::make_pair(40.0, 400.0));
     EXPECT_TRUE(Enabled(ID_WINDOW_EDIT));
     dialogs.windowCenter = 10;
@@ -282,6 +373,16 @@ TEST_F(DocumentWorkflow, StepsThroughImagesAndPlanesAndSetsWindows) {
     ASSERT_TRUE(document.PreviousImage(false, CDicomContainer::SCOPE_ALL));
     EXPECT_EQ(CurrentFile(), File("alpha/ct3.dcm"));
     EXPECT_EQ(Window(), std::make_pair(10.0, 100.0));
+}
+
+TEST_F(DocumentWorkflow, DefaultAutoAndPresetWindows) {
+    OpenFolder();
+    ShowFile("alpha/ct3.dcm");
+    // A typed window first, which Default replaces.
+    dialogs.windowCenter = 10;
+    dialogs.windowWidth = 100;
+    ASSERT_TRUE(router.Execute(ID_WINDOW_EDIT));
+    ASSERT_EQ(Window(), std::make_pair(10.0, 100.0));
 
     // Default and auto: the stored window, and one over the stored values 0 to 126 (DCMTK counts
     // both ends in the width).
@@ -308,12 +409,12 @@ TEST_F(DocumentWorkflow, StepsThroughImagesAndPlanesAndSetsWindows) {
     EXPECT_TRUE(messages.messages.empty());
 }
 
-TEST_F(DocumentWorkflow, MeasuresEditsCalibratesAndDeletes) {
+TEST_F(DocumentWorkflow, DistanceMeasuresInMillimetresAndIsSelected) {
     OpenFolder();
     ASSERT_EQ(CurrentFile(), File("alpha/ct1.dcm"));
     EXPECT_FALSE(Enabled(ID_DELETE_SELECTED));
 
-    // --- Distance: 40 pixels across at 0.5 mm per pixel.
+    // 40 pixels across at 0.5 mm per pixel.
     ASSERT_TRUE(router.Execute(ID_MEASURE_DISTANCE));
     EXPECT_TRUE(Checked(ID_MEASURE_DISTANCE));
     EXPECT_FALSE(Checked(ID_TOOL_SELECT));
@@ -326,8 +427,13 @@ TEST_F(DocumentWorkflow, MeasuresEditsCalibratesAndDeletes) {
     EXPECT_EQ(recorder.codes, (Codes{NOTIFY_ANNOTATIONS, NOTIFY_CURRENT}));
     ExpectSelected(distance);
     EXPECT_TRUE(Enabled(ID_DELETE_SELECTED));
+}
 
-    // --- Angle: three clicks, a right angle at (20, 40).
+TEST_F(DocumentWorkflow, AngleJoinsTheImageOnItsThirdClick) {
+    OpenFolder();
+    DrawDistance();
+
+    // Three clicks, a right angle at (20, 40).
     ASSERT_TRUE(router.Execute(ID_MEASURE_ANGLE));
     EXPECT_TRUE(Checked(ID_MEASURE_ANGLE));
     EXPECT_FALSE(Checked(ID_MEASURE_DISTANCE));
@@ -342,18 +448,23 @@ TEST_F(DocumentWorkflow, MeasuresEditsCalibratesAndDeletes) {
     EXPECT_NEAR(angle->GetAngle(), 90.0f, 1e-4f);
     EXPECT_EQ(recorder.codes, (Codes{NOTIFY_ANNOTATIONS, NOTIFY_CURRENT}));
     ExpectSelected(angle);
+}
 
-    // --- Ellipse: 20 x 10 pixels are half axes of 5 and 2.5 mm.
+TEST_F(DocumentWorkflow, EllipseAndRectangleMeasureLengthAndArea) {
+    OpenFolder();
+    DrawDistance();
+    DrawAngle();
+
+    // 20 x 10 pixels are half axes of 5 and 2.5 mm.
     ASSERT_TRUE(router.Execute(ID_MEASURE_ELLIPSE));
     Drag({10, 44}, {30, 54});
     ASSERT_EQ(AnnotationCount(), 3u);
     auto ellipse = std::dynamic_pointer_cast<CMEllipseObject>(LastAnnotation());
     ASSERT_NE(ellipse, nullptr);
-    const float ellipsePerimeter = 2 * kPi * std::sqrt((5.0f * 5.0f + 2.5f * 2.5f) / 2);
-    EXPECT_NEAR(ellipse->GetMeasure(), ellipsePerimeter, 1e-3f); // 24.84 mm
-    EXPECT_NEAR(ellipse->GetArea(), kPi * 5.0f * 2.5f, 1e-3f);   // 39.27 mm²
+    EXPECT_NEAR(ellipse->GetMeasure(), kEllipsePerimeter, 1e-3f); // 24.84 mm
+    EXPECT_NEAR(ellipse->GetArea(), kPi * 5.0f * 2.5f, 1e-3f);    // 39.27 mm²
 
-    // --- Rectangle: 16 x 12 pixels, 8 x 6 mm.
+    // 16 x 12 pixels, 8 x 6 mm.
     ASSERT_TRUE(router.Execute(ID_MEASURE_RECTANGLE));
     EXPECT_TRUE(Checked(ID_MEASURE_RECTANGLE));
     Drag({40, 44}, {56, 56});
@@ -363,8 +474,15 @@ TEST_F(DocumentWorkflow, MeasuresEditsCalibratesAndDeletes) {
     EXPECT_NEAR(rect->GetMeasure(), 28.0f, 1e-4f);
     EXPECT_NEAR(rect->GetArea(), 48.0f, 1e-4f);
     ExpectSelected(rect);
+}
 
-    // --- Select tool: move the selected rectangle by its body; the measurement stays.
+TEST_F(DocumentWorkflow, SelectToolMovesResizesAndEditsKeepingTheMeasure) {
+    OpenFolder();
+    const CShapes shapes = DrawShapes();
+    auto rect = shapes.rect;
+    auto distance = shapes.distance;
+
+    // Move the selected rectangle by its body; the measurement stays.
     ASSERT_TRUE(router.Execute(ID_TOOL_SELECT));
     EXPECT_TRUE(Checked(ID_TOOL_SELECT));
     recorder.Reset();
@@ -392,8 +510,14 @@ TEST_F(DocumentWorkflow, MeasuresEditsCalibratesAndDeletes) {
     ExpectBounds(*distance, 10, 10, 50, 40);
     EXPECT_NEAR(distance->GetMeasure(), 25.0f, 1e-4f);
     ExpectSelected(distance);
+}
 
-    // --- A distance on another image of the series, which is not on show during calibration.
+TEST_F(DocumentWorkflow, AnotherImageHasItsOwnAnnotationsAndNoSelection) {
+    OpenFolder();
+    DrawShapes();
+    EditShapes();
+
+    // A distance on another image of the series.
     ASSERT_TRUE(router.Execute(ID_NEXT_IMAGE));
     view.mapping.UpdateMapping();
     ASSERT_EQ(CurrentFile(), File("alpha/ct2.dcm"));
@@ -406,10 +530,16 @@ TEST_F(DocumentWorkflow, MeasuresEditsCalibratesAndDeletes) {
     ASSERT_TRUE(router.Execute(ID_PREVIOUS_IMAGE));
     ASSERT_EQ(CurrentFile(), File("alpha/ct1.dcm"));
     ASSERT_EQ(AnnotationCount(), 4u);
+}
 
-    // --- Calibration: a 40-pixel line said to be 10 mm is 0.25 mm per pixel, half the spacing, so
-    // every length on the images of the series with these pixels halves and every area quarters;
-    // angles stay.
+TEST_F(DocumentWorkflow, CalibrationScalesTheSeriesAndLaterMeasurements) {
+    OpenFolder();
+    const CShapes shapes = DrawShapes();
+    EditShapes();
+    const auto otherDistance = DrawOnSecondImage(); // not on show during the calibration
+
+    // A 40-pixel line said to be 10 mm is 0.25 mm per pixel, half the spacing, so every length on
+    // the images of the series with these pixels halves and every area quarters; angles stay.
     dialogs.entered = 10;
     ASSERT_TRUE(router.Execute(ID_TOOL_CALIBRATION));
     EXPECT_TRUE(Checked(ID_TOOL_CALIBRATION));
@@ -422,12 +552,12 @@ TEST_F(DocumentWorkflow, MeasuresEditsCalibratesAndDeletes) {
     EXPECT_FLOAT_EQ(Current()->GetMeasureScale().x, 0.25f);
     EXPECT_FLOAT_EQ(Current()->GetMeasureScale().y, 0.25f);
     EXPECT_EQ(AnnotationCount(), 4u); // the calibration line is not kept
-    EXPECT_NEAR(distance->GetMeasure(), 12.5f, 1e-4f);
-    EXPECT_NEAR(angle->GetAngle(), 90.0f, 1e-4f);
-    EXPECT_NEAR(ellipse->GetMeasure(), ellipsePerimeter / 2, 1e-3f);
-    EXPECT_NEAR(ellipse->GetArea(), kPi * 5.0f * 2.5f / 4, 1e-3f);
-    EXPECT_NEAR(rect->GetMeasure(), 21.0f, 1e-4f);
-    EXPECT_NEAR(rect->GetArea(), 27.0f, 1e-4f);
+    EXPECT_NEAR(shapes.distance->GetMeasure(), 12.5f, 1e-4f);
+    EXPECT_NEAR(shapes.angle->GetAngle(), 90.0f, 1e-4f);
+    EXPECT_NEAR(shapes.ellipse->GetMeasure(), kEllipsePerimeter / 2, 1e-3f);
+    EXPECT_NEAR(shapes.ellipse->GetArea(), kPi * 5.0f * 2.5f / 4, 1e-3f);
+    EXPECT_NEAR(shapes.rect->GetMeasure(), 21.0f, 1e-4f);
+    EXPECT_NEAR(shapes.rect->GetArea(), 27.0f, 1e-4f);
     EXPECT_NEAR(otherDistance->GetMeasure(), 15.0f, 1e-4f);
     EXPECT_EQ(tool.GetMode(), TOOL_SELECT); // back to selecting
     EXPECT_TRUE(Checked(ID_TOOL_SELECT));
@@ -435,21 +565,37 @@ TEST_F(DocumentWorkflow, MeasuresEditsCalibratesAndDeletes) {
     // Measurements made after it use the calibration too: 40 pixels are now 10 mm.
     ASSERT_TRUE(router.Execute(ID_MEASURE_DISTANCE));
     Drag({10, 30}, {50, 30});
-    auto calibrated = LastAnnotation();
-    EXPECT_NEAR(calibrated->GetMeasure(), 10.0f, 1e-4f);
+    EXPECT_NEAR(LastAnnotation()->GetMeasure(), 10.0f, 1e-4f);
     ASSERT_EQ(AnnotationCount(), 5u);
+}
 
-    // --- Reset Calibration: both images of the series measure with Pixel Spacing again.
+TEST_F(DocumentWorkflow, ResetCalibrationMeasuresWithPixelSpacingAgain) {
+    OpenFolder();
+    const CShapes shapes = DrawShapes();
+    EditShapes();
+    const auto otherDistance = DrawOnSecondImage();
+    const auto calibrated = CalibrateAndMeasure();
+
+    // Both images of the series measure with Pixel Spacing again.
     EXPECT_TRUE(Enabled(ID_RESET_CALIBRATION));
     ASSERT_TRUE(router.Execute(ID_RESET_CALIBRATION));
     EXPECT_FALSE(Current()->IsCalibrated());
     EXPECT_FALSE(Enabled(ID_RESET_CALIBRATION));
-    EXPECT_NEAR(distance->GetMeasure(), 25.0f, 1e-4f);
+    EXPECT_NEAR(shapes.distance->GetMeasure(), 25.0f, 1e-4f);
     EXPECT_NEAR(otherDistance->GetMeasure(), 30.0f, 1e-4f);
     EXPECT_NEAR(calibrated->GetMeasure(), 20.0f, 1e-4f);
     EXPECT_EQ(calibrated->GetBasis(), LengthBasis::Millimetres);
+}
 
-    // --- Delete the selected annotation (the one just drawn), then the rectangle picked by a click.
+TEST_F(DocumentWorkflow, DeleteRemovesTheSelectedAnnotationThenAPickedOne) {
+    OpenFolder();
+    const CShapes shapes = DrawShapes();
+    EditShapes();
+    DrawOnSecondImage();
+    const auto calibrated = CalibrateAndMeasure();
+    ASSERT_TRUE(router.Execute(ID_RESET_CALIBRATION));
+
+    // The one just drawn.
     ExpectSelected(calibrated);
     EXPECT_TRUE(Enabled(ID_DELETE_SELECTED));
     recorder.Reset();
@@ -460,19 +606,30 @@ TEST_F(DocumentWorkflow, MeasuresEditsCalibratesAndDeletes) {
     EXPECT_FALSE(router.ExecuteIfEnabled(ID_DELETE_SELECTED)); // the Delete key on nothing
     EXPECT_EQ(AnnotationCount(), 4u);
 
+    // The rectangle, picked by a click.
     ASSERT_TRUE(router.Execute(ID_TOOL_SELECT));
     Click(45, 48);
-    ExpectSelected(rect);
+    ExpectSelected(shapes.rect);
     ASSERT_TRUE(router.ExecuteIfEnabled(ID_DELETE_SELECTED));
     const auto& left = document.GetCurrentImage()->GetAnnotations();
     ASSERT_EQ(left.size(), 3u);
-    EXPECT_EQ(left[0], distance);
-    EXPECT_EQ(left[1], angle);
-    EXPECT_EQ(left[2], ellipse);
+    EXPECT_EQ(left[0], shapes.distance);
+    EXPECT_EQ(left[1], shapes.angle);
+    EXPECT_EQ(left[2], shapes.ellipse);
+}
 
-    // --- Delete all: this image's annotations only; the other image keeps its own.
+TEST_F(DocumentWorkflow, DeleteAllEmptiesThisImageOnly) {
+    OpenFolder();
+    const CShapes shapes = DrawShapes();
+    EditShapes();
+    const auto otherDistance = DrawOnSecondImage();
+    CalibrateAndMeasure();
+    ASSERT_TRUE(router.Execute(ID_RESET_CALIBRATION));
+    ASSERT_TRUE(router.ExecuteIfEnabled(ID_DELETE_SELECTED)); // the distance drawn last
+    ASSERT_TRUE(router.Execute(ID_TOOL_SELECT));
+
     Click(30, 25); // on the distance, which now runs from (10, 10) to (50, 40)
-    ExpectSelected(distance);
+    ExpectSelected(shapes.distance);
     recorder.Reset();
     EXPECT_TRUE(Enabled(ID_DELETE_ALL_ANNOTATIONS));
     ASSERT_TRUE(router.Execute(ID_DELETE_ALL_ANNOTATIONS));
@@ -480,7 +637,8 @@ TEST_F(DocumentWorkflow, MeasuresEditsCalibratesAndDeletes) {
     EXPECT_EQ(recorder.codes, (Codes{NOTIFY_CURRENT, NOTIFY_ANNOTATIONS}));
     EXPECT_TRUE(document.GetSelection().IsEmpty());
     EXPECT_FALSE(Enabled(ID_DELETE_SELECTED));
-    EXPECT_EQ(distance->GetImage(), nullptr);
+    EXPECT_EQ(shapes.distance->GetImage(), nullptr);
+    // The other image keeps its own.
     ASSERT_TRUE(router.Execute(ID_NEXT_IMAGE));
     EXPECT_EQ(AnnotationCount(), 1u);
     EXPECT_EQ(LastAnnotation(), otherDistance);

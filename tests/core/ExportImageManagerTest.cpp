@@ -14,6 +14,7 @@
 #include "export/VLExportFactory.h"
 #include "imaging/CommonImageObject.h"
 #include "model/DicomContainer.h"
+#include "model/ImageWalk.h"
 #include "model/VLImportFactory.h"
 #include "util/Utf8.h"
 
@@ -27,13 +28,7 @@ CPicture Load(const std::string& path) {
 
 // The image named `name` in the container, or null.
 CDCMImageObject* FindImage(CDicomContainer& container, const std::wstring& name) {
-    for (const auto& patient : container.GetPatients())
-        for (const auto& study : patient->GetStudies())
-            for (const auto& series : study->GetSeriesCollection())
-                for (const auto& image : series->GetImages())
-                    if (image->GetName() == name)
-                        return image.get();
-    return nullptr;
+    return ::FindImage(container, [&name](CDCMImageObject& image) { return image.GetName() == name; });
 }
 
 bool SamePixels(const CPicture& a, const CPicture& b) {

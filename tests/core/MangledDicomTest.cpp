@@ -14,6 +14,7 @@
 #include "imaging/DCMImageObject.h"
 #include "imaging/DicomSupport.h"
 #include "model/DicomContainer.h"
+#include "model/ImageWalk.h"
 #include "model/VLImportFactory.h"
 #include "picture/Picture.h"
 #include "util/Utf8.h"
@@ -322,10 +323,7 @@ TEST(MangledDicom, FolderWithHostileFilesExportsEveryGoodOne) {
     auto container = CVLImportFactory().ScanFolder(PathToWide(scans.string() + "/"));
     ASSERT_TRUE(container);
     size_t images = 0;
-    for (const auto& patient : container->GetPatients())
-        for (const auto& study : patient->GetStudies())
-            for (const auto& series : study->GetSeriesCollection())
-                images += series->GetImageCount();
+    ForEachImage(*container, [&images](CDCMImageObject&) { ++images; });
     EXPECT_EQ(images, 5u); // the four good ones and the absurd one, whose header is sound
 
     const std::filesystem::path out = folder.Path() / "out";

@@ -220,6 +220,22 @@ long COrthancServer::Request(const std::string& method, const std::string& path,
     return status;
 }
 
+bool COrthancServer::UploadSeries(CSyntheticImage series, int instances, std::string& error) {
+    CTestFolder files;
+    series.rows = series.columns = 32;
+    for (int i = 1; i <= instances; ++i) {
+        series.instanceNumber = i;
+        const std::string path = files.File(std::to_string(i) + ".dcm");
+        if (!WriteSyntheticImage(series, path)) {
+            error = "cannot write " + path;
+            return false;
+        }
+        if (!Upload(ReadBytes(path), error))
+            return false;
+    }
+    return true;
+}
+
 bool COrthancServer::Upload(const std::string& dicomBytes, std::string& error) {
     std::string body;
     const long status = Request("POST", "/instances", dicomBytes, body);

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include "TestFolder.h"
+#include "app/SyntheticDicom.h"
 
 // A free TCP port on 127.0.0.1 (the system's choice for port 0, released at once).
 int FindFreePort();
@@ -37,6 +38,8 @@ public:
 
     // Stores one DICOM file through POST /instances.
     bool Upload(const std::string& dicomBytes, std::string& error);
+    // Stores a series of `instances` small (32 x 32) images described by `series`, numbered from 1.
+    bool UploadSeries(CSyntheticImage series, int instances, std::string& error);
     // A REST request with the test credentials; the status, and the body in `body`.
     long Request(const std::string& method, const std::string& path, const std::string& payload,
                  std::string& body);

@@ -28,6 +28,7 @@
 #include "document/CommandIds.h"
 #include "document/VelmoraDoc.h"
 #include "model/DicomContainer.h"
+#include "model/ImageWalk.h"
 #include "util/Utf8.h"
 
 namespace {
@@ -42,10 +43,7 @@ size_t ImageCount(CChildFrame* child) {
     CDicomContainer* container = child ? child->GetDocument()->GetContainer() : nullptr;
     size_t count = 0;
     if (container)
-        for (const auto& patient : container->GetPatients())
-            for (const auto& study : patient->GetStudies())
-                for (const auto& series : study->GetSeriesCollection())
-                    count += series->GetImages().GetCount();
+        ForEachImage(*container, [&count](CDCMImageObject&) { ++count; });
     return count;
 }
 
@@ -57,8 +55,6 @@ public:
         orthanc = new COrthancServer;
         if (!orthanc->Start(kOurAet, FindFreePort(), startError))
             return;
-        CTestFolder files;
-        int number = 0;
         struct {
             const char* study;
             const char* name;
@@ -69,22 +65,17 @@ public:
                            {kStudyUid, "Window^Walter", "20240601", 2, kSecondSeriesInstances},
                            {kOtherStudyUid, "Archer^Amy", "20230101", 1, 1}};
         for (const auto& load : loads) {
-            for (int i = 1; i <= load.instances; ++i) {
-                CSyntheticImage image;
-                image.patientName = load.name;
-                image.patientId = load.name[0] == 'W' ? "W1" : "A1";
-                image.studyInstanceUid = load.study;
-                image.seriesInstanceUid = std::string(load.study) + "." + std::to_string(load.series);
-                image.seriesDescription = "Series " + std::to_string(load.series);
-                image.studyDate = load.date;
-                image.modality = "CT";
-                image.instanceNumber = i;
-                image.rows = image.columns = 32;
-                const std::string path = files.File(std::to_string(++number) + ".dcm");
-                if (!WriteSyntheticImage(image, path) || !orthanc->Upload(ReadBytes(path), startError)) {
-                    orthanc->Stop();
-                    return;
-                }
+            CSyntheticImage series;
+            series.patientName = load.name;
+            series.patientId = load.name[0] == 'W' ? "W1" : "A1";
+            series.studyInstanceUid = load.study;
+            series.seriesInstanceUid = std::string(load.study) + "." + std::to_string(load.series);
+            series.seriesDescription = "Series " + std::to_string(load.series);
+            series.studyDate = load.date;
+            series.modality = "CT";
+            if (!orthanc->UploadSeries(series, load.instances, startError)) {
+                orthanc->Stop();
+                return;
             }
         }
     }

@@ -82,9 +82,9 @@ protected:
         pane->AttachDocument(document.get());
     }
     void TearDown() override {
-        if (frame)
-            frame->Destroy();
-        Pump(20);
+        if (frame) {
+            EXPECT_TRUE(DestroyAndWait(frame));
+        }
         document.reset();
     }
 
@@ -94,7 +94,7 @@ protected:
     }
     void OpenFolder() {
         ASSERT_TRUE(document->OnOpenDocument(Utf8ToWide(folder.Path().string() + "/")));
-        Pump(20);
+        ASSERT_TRUE(PumpUntil([this] { return tree->GetSelection().IsOk(); }));
     }
 
     // The tree one node a line, indented two spaces a level, with its picture index.
@@ -200,7 +200,8 @@ TEST_F(DicomBrowser, ChoosingABranchChoosesItsFirstImage) {
         } else {
             tree->SelectItem(chosen);
         }
-        Pump(20);
+        EXPECT_TRUE(
+            PumpUntil([&] { return tree->GetSelection().IsOk() && Text(tree->GetSelection()) == c.image; }));
         const wxTreeItemId selected = tree->GetSelection();
         ASSERT_TRUE(selected.IsOk());
         EXPECT_EQ(Text(selected), c.image);
@@ -236,7 +237,7 @@ TEST_F(DicomBrowser, SortingReordersAndKeepsTheCurrentImage) {
     CRecorder view;
     document->Attach(&view);
     ASSERT_TRUE(pane->OnCmdMsg(ID_SORT_DESCENDING, nullptr));
-    Pump(20);
+    EXPECT_TRUE(PumpUntil([&] { return Text(Node({0})) == "Zeta"; }));
     EXPECT_EQ(Text(Node({0})), "Zeta");
     EXPECT_EQ(Text(Node({1})), "Mid");
     EXPECT_EQ(Text(Node({2})), "alpha");
@@ -282,7 +283,7 @@ TEST_F(DicomBrowser, SelectionFollowsImageNavigation) {
     for (const char* expected : {"alpha2.dcm", "mid.dcm", "zeta.dcm"}) {
         SCOPED_TRACE(expected);
         ASSERT_TRUE(document->NextImage(false, 4));
-        Pump(20);
+        EXPECT_TRUE(PumpUntil([&] { return Text(tree->GetSelection()) == expected; }));
         EXPECT_EQ(Text(tree->GetSelection()), expected);
         EXPECT_EQ(SelectedObject(), document->GetCurrentObject());
         EXPECT_TRUE(ChainExpanded(tree->GetSelection()));
@@ -294,7 +295,7 @@ TEST_F(DicomBrowser, PictureFileShowsOneNodeThatChangesNothing) {
     wxImage picture(8, 6);
     ASSERT_TRUE(picture.SaveFile(folder.File("photo.png"), wxBITMAP_TYPE_PNG));
     ASSERT_TRUE(document->OnOpenDocument(folder.WFile("photo.png")));
-    Pump(20);
+    ASSERT_TRUE(PumpUntil([this] { return tree->GetCount() == 1u; }));
     ASSERT_EQ(tree->GetCount(), 1u);
     const wxTreeItemId only = tree->GetRootItem();
     EXPECT_EQ(Text(only), "photo.png");

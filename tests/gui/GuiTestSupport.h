@@ -6,6 +6,7 @@
 #include <wx/evtloop.h>
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
+#include <wx/window.h>
 
 // Runs the event loop for a while, so paints, timers and simulated input are delivered.
 inline void Pump(int milliseconds) {
@@ -30,4 +31,10 @@ inline bool PumpUntil(const std::function<bool()>& condition, int milliseconds =
         loop.DispatchTimeout(10);
     }
     return true;
+}
+
+// Destroys a top-level window and runs the event loop until it is gone; false when it is not.
+inline bool DestroyAndWait(wxWindow* window) {
+    window->Destroy();
+    return PumpUntil([window] { return !wxTheApp->IsScheduledForDestruction(window); });
 }

@@ -45,7 +45,7 @@ TEST(SimpleSplashWnd, SizedToThePictureAndCentredOnTheWorkArea) {
     EXPECT_EQ(splash->GetStatusText(), "Initializing ...");
     EXPECT_EQ(splash->GetVersionText(), "");
     EXPECT_TRUE(splash->IsShown());
-    Pump(200);
+    EXPECT_TRUE(PumpUntil([splash] { return splash->IsShownOnScreen(); }));
     const wxRect area = wxDisplay(0u).GetClientArea();
     const wxPoint centre = splash->GetScreenRect().GetPosition() + wxSize(200, 120);
     EXPECT_NEAR(centre.x, area.x + area.width / 2, 2);
@@ -57,16 +57,15 @@ TEST(SimpleSplashWnd, SizedToThePictureAndCentredOnTheWorkArea) {
 
     // The user cannot close it.
     EXPECT_FALSE(splash->Close());
-    Pump(50);
+    EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(splash));
     EXPECT_TRUE(splash->IsShown());
-    splash->Destroy();
-    Pump(50);
+    EXPECT_TRUE(DestroyAndWait(splash));
 }
 
 TEST(SimpleSplashWnd, TextChangesRepaintWithoutWaitingForTheEventLoop) {
     auto* splash = new CSimpleSplashWnd();
     ASSERT_TRUE(splash->Create(nullptr, DarkPicture(480, 300)));
-    Pump(300);
+    ASSERT_TRUE(PumpUntil([splash] { return splash->IsShownOnScreen(); }));
     splash->SetStatusText(wxString());
     const wxRect left(16, 300 - 54, 200, 48);
     const wxRect right(480 - 16 - 200, 300 - 48, 200, 48);
@@ -92,6 +91,5 @@ TEST(SimpleSplashWnd, TextChangesRepaintWithoutWaitingForTheEventLoop) {
                 rightmostBright = x;
     EXPECT_GT(rightmostBright, 0);
     EXPECT_LT(rightmostBright, 480 - 16 + 1) << "the text stays inside the band";
-    splash->Destroy();
-    Pump(50);
+    EXPECT_TRUE(DestroyAndWait(splash));
 }

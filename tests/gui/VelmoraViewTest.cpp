@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -14,6 +13,7 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
+#include "GuiTestSupport.h"
 #include "TestFolder.h"
 #include "annotation/MDistanceObject.h"
 #include "app/SyntheticDicom.h"
@@ -45,21 +45,6 @@ public:
     std::wstring pixelValue;
 };
 
-// Lets pending events (paints, sizes, timers) run for a while or until `done` says so.
-template <typename Done> bool RunEventsUntil(Done done, int milliseconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
-        wxTheApp->ProcessPendingEvents();
-        while (wxEventLoopBase::GetActive() && wxEventLoopBase::GetActive()->Pending())
-            wxEventLoopBase::GetActive()->Dispatch();
-        wxYield();
-        if (done())
-            return true;
-        wxMilliSleep(5);
-    }
-    return done();
-}
-
 // Bright pixels (all channels above 200) inside a rectangle of a picture.
 int BrightPixels(const wxImage& image, int x0, int y0, int x1, int y1) {
     int count = 0;
@@ -81,8 +66,7 @@ class VelmoraView : public ::testing::Test {
 protected:
     void TearDown() override {
         if (frame) {
-            frame->Destroy();
-            RunEventsUntil([] { return false; }, 20);
+            EXPECT_TRUE(DestroyAndWait(frame));
         }
     }
 
@@ -94,14 +78,14 @@ protected:
         frame = new wxFrame(nullptr, wxID_ANY, wxS("view"), wxPoint(20, 20), wxSize(600, 400));
         view = new CVelmoraView(frame, &document, &frameHost);
         frame->Show();
-        ASSERT_TRUE(RunEventsUntil([this] { return view->GetClientSize().GetWidth() > 300; }, 3000));
+        ASSERT_TRUE(PumpUntil([this] { return view->GetClientSize().GetWidth() > 300; }, 3000));
         view->OnInitialUpdate();
         Paint();
     }
     void Paint() {
         view->Refresh(false);
         view->Update();
-        EXPECT_TRUE(RunEventsUntil([this] { return !view->IsPictureDirty(); }, 2000)) << "no paint";
+        EXPECT_TRUE(PumpUntil([this] { return !view->IsPictureDirty(); }, 2000)) << "no paint";
     }
     std::string CurrentFile() const {
         const auto* image = document.GetCurrentImage();
@@ -177,12 +161,12 @@ TEST_F(VelmoraView, PaintsThePictureAndTheOverlayCorners) {
 
     // The buffer grows with the window and keeps its size when the window shrinks.
     frame->SetClientSize(900, 700);
-    ASSERT_TRUE(RunEventsUntil([this] { return view->GetClientSize().GetWidth() > 800; }, 3000));
+    ASSERT_TRUE(PumpUntil([this] { return view->GetClientSize().GetWidth() > 800; }, 3000));
     const wxSize grown = view->GetBackBuffer().GetSize();
     EXPECT_GE(grown.GetWidth(), view->GetClientSize().GetWidth());
     EXPECT_GE(grown.GetHeight(), view->GetClientSize().GetHeight());
     frame->SetClientSize(300, 200);
-    ASSERT_TRUE(RunEventsUntil([this] { return view->GetClientSize().GetWidth() < 400; }, 3000));
+    ASSERT_TRUE(PumpUntil([this] { return view->GetClientSize().GetWidth() < 400; }, 3000));
     EXPECT_EQ(view->GetBackBuffer().GetSize(), grown);
 }
 
@@ -226,12 +210,12 @@ TEST_F(VelmoraView, CineTimerMovesThePlaneAndStopReturnsToTheStart) {
 
     Show({Image(1, 6)});
     ASSERT_TRUE(view->OnCmdMsg(ID_ANIM_PLAY, nullptr));
-    EXPECT_TRUE(RunEventsUntil([this] { return CurrentFrame() >= 2; }, 3000)) << CurrentFrame();
+    EXPECT_TRUE(PumpUntil([this] { return CurrentFrame() >= 2; }, 3000)) << CurrentFrame();
     ASSERT_TRUE(view->OnCmdMsg(ID_ANIM_STOP, nullptr));
     EXPECT_EQ(CurrentFrame(), 0);
     EXPECT_FALSE(document.IsAnimationRunning());
-    // No tick arrives after the stop.
-    RunEventsUntil([] { return false; }, 150);
+    // No tick arrives after the stop: an absence, so the loop runs for a while.
+    Pump(150);
     EXPECT_EQ(CurrentFrame(), 0);
     GetSettings()->SetAnimation(saved);
 }
@@ -266,7 +250,7 @@ TEST_F(VelmoraView, ADocumentClosedFirstLeavesAnEmptyView) {
     frame = new wxFrame(nullptr, wxID_ANY, wxS("view"), wxPoint(20, 20), wxSize(600, 400));
     view = new CVelmoraView(frame, own.get(), &frameHost);
     frame->Show();
-    ASSERT_TRUE(RunEventsUntil([this] { return view->GetClientSize().GetWidth() > 300; }, 3000));
+    ASSERT_TRUE(PumpUntil([this] { return view->GetClientSize().GetWidth() > 300; }, 3000));
     view->OnInitialUpdate();
     ASSERT_TRUE(view->OnCmdMsg(ID_ANIM_PLAY, nullptr));
     own.reset();
@@ -275,7 +259,7 @@ TEST_F(VelmoraView, ADocumentClosedFirstLeavesAnEmptyView) {
     int cw = 0, ch = 0;
     view->GetClientSize(&cw, &ch);
     EXPECT_EQ(BrightPixels(view->GetBackBufferImage(), 0, 0, cw, ch), 0);
-    RunEventsUntil([] { return false; }, 100); // a timer tick would find no document
+    Pump(100); // a timer tick, were one left, would find no document: an absence, so a while
 }
 
 // The value under the cursor reaches the frame's pixel pane whatever the tool, without
@@ -311,7 +295,7 @@ TEST_F(VelmoraView, PixelPaneShowsTheValueUnderTheCursor) {
     ASSERT_TRUE(document.OnCmdMsg(ID_NEXT_PLANE, nullptr));
     ASSERT_EQ(1, CurrentFrame());
     // The cursor rests where the probe's drag ended.
-    EXPECT_TRUE(RunEventsUntil([this] { return frameHost.pixelValue == L"x 9, y 5: -15 HU"; }, 2000))
+    EXPECT_TRUE(PumpUntil([this] { return frameHost.pixelValue == L"x 9, y 5: -15 HU"; }, 2000))
         << WideToUtf8(frameHost.pixelValue);
 
     wxMouseEvent off = MouseEvent(wxEVT_MOTION, ToWindow(-3, 3.5f), false);

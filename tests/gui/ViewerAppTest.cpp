@@ -26,10 +26,12 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include "DialogTestSupport.h"
 #include "GuiTestSupport.h"
 #include "ScopedEnvironment.h"
 #include "ScopedServices.h"
 #include "TestFolder.h"
+#include "ToolkitDiagnostics.h"
 #include "app/ChildFrame.h"
 #include "app/DicomBrowserControlBar.h"
 #include "app/MainFrame.h"
@@ -100,8 +102,7 @@ protected:
         if (CMainFrame* frame = App().GetMainFrame()) {
             frame->CloseAllDocuments();
             App().ExitInstance();
-            frame->Destroy();
-            Pump(50);
+            EXPECT_TRUE(DestroyAndWait(frame));
         }
     }
     static CVelmoraApp& App() { return wxGetApp(); }
@@ -115,8 +116,13 @@ protected:
         if (frame) {
             frame->SetSize(1200, 900);
             frame->Raise();
+            // Shown and laid out: the active document's picture has its room.
+            EXPECT_TRUE(PumpUntil([frame] {
+                CChildFrame* child = frame->GetActiveChild();
+                return frame->IsShownOnScreen() && frame->GetSize() == wxSize(1200, 900) &&
+                       (!child || (child->GetView() && child->GetView()->GetClientSize().x > 300));
+            }));
         }
-        Pump(300);
         return frame;
     }
     std::wstring StudyPath() const { return Utf8ToWide(study.Path().string()); }
@@ -165,10 +171,13 @@ TEST_F(ViewerAppTest, FolderOpensIntoTreeAndKeysFollow) {
 
     // Down (next image) typed on the picture moves the document and the tree.
     child->GetView()->SetFocus();
-    Pump(50);
+    EXPECT_TRUE(PumpUntil([child] { return wxWindow::FindFocus() == child->GetView(); }));
     wxUIActionSimulator simulator;
     simulator.Char(WXK_DOWN);
-    Pump(200);
+    EXPECT_TRUE(PumpUntil([document] {
+        return document->GetCurrentDicomImage() &&
+               document->GetCurrentDicomImage()->GetName() == L"alpha2.dcm";
+    }));
     ASSERT_NE(document->GetCurrentDicomImage(), nullptr);
     EXPECT_EQ(document->GetCurrentDicomImage()->GetName(), L"alpha2.dcm");
     auto* data = dynamic_cast<CDicomBrowserControlBar::CNodeData*>(tree->GetItemData(tree->GetSelection()));
@@ -188,7 +197,10 @@ TEST_F(ViewerAppTest, FolderOpensIntoTreeAndKeysFollow) {
     find(tree->GetRootItem());
     ASSERT_TRUE(runNode.IsOk());
     tree->SelectItem(runNode);
-    Pump(100);
+    EXPECT_TRUE(PumpUntil([document] {
+        return document->GetCurrentDicomImage() &&
+               document->GetCurrentDicomImage()->GetName() == L"beta-run.dcm";
+    }));
     CDCMImageObject* run = document->GetCurrentDicomImage();
     ASSERT_NE(run, nullptr);
     EXPECT_EQ(run->GetFrameCount(), 12);
@@ -196,7 +208,7 @@ TEST_F(ViewerAppTest, FolderOpensIntoTreeAndKeysFollow) {
 
     const CCommandRouter router = frame->BuildRouter();
     EXPECT_TRUE(router.ExecuteIfEnabled(40021)); // play
-    Pump(600);
+    EXPECT_TRUE(PumpUntil([run] { return run->GetCurrentFrame() != 0; }));
     EXPECT_TRUE(document->IsAnimationRunning());
     EXPECT_NE(run->GetCurrentFrame(), 0);
     EXPECT_TRUE(router.ExecuteIfEnabled(40019)); // stop
@@ -220,30 +232,33 @@ TEST_F(ViewerAppTest, DraggedDistanceAndPaintedPictureWithOverlay) {
     const wxPoint from = origin + wxPoint(client.width / 2 - 60, client.height / 2);
     const wxPoint to = origin + wxPoint(client.width / 2 + 60, client.height / 2);
     wxUIActionSimulator simulator;
-    simulator.MouseMove(from);
-    Pump(50);
+    auto moveTo = [&](const wxPoint& at) {
+        simulator.MouseMove(at);
+        EXPECT_TRUE(PumpUntil([at] { return wxGetMousePosition() == at; }));
+    };
+    moveTo(from);
     simulator.MouseDown();
-    Pump(50);
-    for (int step = 1; step <= 6; ++step) {
-        simulator.MouseMove(from + (to - from) * step / 6);
-        Pump(20);
-    }
+    EXPECT_TRUE(PumpUntil([] { return wxGetMouseState().LeftIsDown(); }));
+    for (int step = 1; step <= 6; ++step)
+        moveTo(from + (to - from) * step / 6);
     simulator.MouseUp();
-    Pump(200);
     CImageObject* image = document->GetCurrentImage();
     ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(PumpUntil([image] { return image->GetAnnotations().GetCount() == 1u; }));
     EXPECT_EQ(image->GetAnnotations().GetCount(), 1u);
 
     // The screen: the picture in the middle, overlay text in the corners.
     frame->Refresh();
-    Pump(300);
-    wxScreenDC screen;
-    wxBitmap shot(client.width, client.height, 24);
-    {
-        wxMemoryDC memory(shot);
-        memory.Blit(0, 0, client.width, client.height, &screen, origin.x, origin.y);
-    }
-    const wxImage pixels = shot.ConvertToImage();
+    wxImage pixels;
+    auto capture = [&] {
+        wxScreenDC screen;
+        wxBitmap shot(client.width, client.height, 24);
+        {
+            wxMemoryDC memory(shot);
+            memory.Blit(0, 0, client.width, client.height, &screen, origin.x, origin.y);
+        }
+        pixels = shot.ConvertToImage();
+    };
     auto brightIn = [&](const wxRect& area) {
         int bright = 0;
         for (int y = area.y; y < area.GetBottom(); ++y)
@@ -260,7 +275,13 @@ TEST_F(ViewerAppTest, DraggedDistanceAndPaintedPictureWithOverlay) {
                     ++grey;
         return grey;
     };
-    EXPECT_GT(greyIn(wxRect(client.width / 2 - 40, client.height / 2 - 80, 80, 40)), 1000);
+    const wxRect middle(client.width / 2 - 40, client.height / 2 - 80, 80, 40);
+    // Until the repaint reaches the screen.
+    EXPECT_TRUE(PumpUntil([&] {
+        capture();
+        return greyIn(middle) > 1000;
+    }));
+    EXPECT_GT(greyIn(middle), 1000);
     EXPECT_GT(brightIn(wxRect(10, 10, 160, 60)), 20);                                 // patient block
     EXPECT_GT(brightIn(wxRect(client.width - 170, client.height - 70, 160, 60)), 20); // zoom block
 }
@@ -279,14 +300,83 @@ TEST_F(ViewerAppTest, LookAndToolBarsComeBackAtTheNextStart) {
     frame->GetAuiManager().Update();
     frame->SaveLayout();
     App().ExitInstance();
-    frame->Destroy();
-    Pump(50);
+    EXPECT_TRUE(DestroyAndWait(frame));
 
     frame = Start();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->GetApplicationLook(), 170);
     EXPECT_FALSE(frame->GetAuiManager().GetPane(frame->GetToolbar(L"Animation")).IsShown());
     EXPECT_TRUE(frame->GetAuiManager().GetPane(frame->GetToolbar(L"Standard")).IsShown());
+}
+
+// Starting, opening a study and narrowing the window lay out no control before it has room: the
+// toolkit and the drawing library below it complain of nothing.
+TEST_F(ViewerAppTest, StartsAndLaysOutWithoutToolkitComplaints) {
+    CToolkitDiagnostics diagnostics;
+    CMainFrame* frame = Start({StudyPath()});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->GetActiveChild(), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return frame->GetActiveChild()->GetView()->IsShownOnScreen(); }));
+    frame->SetSize(520, 380);
+    EXPECT_TRUE(
+        PumpUntil([&] { return frame->GetSize().x <= 520 && frame->GetVLStatusBar()->GetSize().x <= 520; }));
+    frame->Update();
+    const std::string printed = diagnostics.Stop();
+    for (const char* complaint : {"-CRITICAL", "-WARNING", "pixman"})
+        EXPECT_EQ(printed.find(complaint), std::string::npos) << printed;
+}
+
+// The dark look colours the whole frame, not only its tool bars, and a light look gives the
+// system's colours back.
+TEST_F(ViewerAppTest, BlackLookDarkensTheWholeFrameAndItsDialogs) {
+    CMainFrame* frame = Start({StudyPath()});
+    ASSERT_NE(frame, nullptr);
+    CChildFrame* child = frame->GetActiveChild();
+    ASSERT_NE(child, nullptr);
+    ASSERT_NE(child->GetBrowser(), nullptr);
+    wxTreeCtrl* tree = child->GetBrowser()->GetTree();
+    CVLStatusBar* statusBar = frame->GetVLStatusBar();
+    const wxColour systemStatusBar = statusBar->GetBackgroundColour();
+    const wxColour systemTree = tree->GetBackgroundColour();
+    std::vector<wxWindow*> tabStrips;
+    for (wxWindow* window : frame->GetNotebook()->GetChildren())
+        if (dynamic_cast<wxAuiTabCtrl*>(window))
+            tabStrips.push_back(window);
+    ASSERT_FALSE(tabStrips.empty());
+
+    ASSERT_TRUE(frame->BuildRouter().ExecuteIfEnabled(175));
+    auto dark = [](const wxColour& colour) { return colour.IsOk() && colour.GetLuminance() < 0.3; };
+    auto light = [](const wxColour& colour) { return colour.IsOk() && colour.GetLuminance() > 0.7; };
+    EXPECT_TRUE(dark(child->GetBrowser()->GetBackgroundColour()));
+    EXPECT_TRUE(dark(tree->GetBackgroundColour()));
+    EXPECT_TRUE(light(tree->GetForegroundColour()));
+    EXPECT_TRUE(dark(statusBar->GetBackgroundColour()));
+    EXPECT_TRUE(dark(frame->GetNotebook()->GetBackgroundColour()));
+    for (wxWindow* strip : tabStrips)
+        EXPECT_TRUE(dark(strip->GetBackgroundColour()));
+    // A document opened under the look takes it too.
+    CChildFrame* second = frame->OpenDocument(StudyPath() + L"/alpha2.dcm");
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(dark(second->GetBrowser()->GetTree()->GetBackgroundColour()));
+
+    wxColour dialogBackground;
+    wxColour labelText;
+    bool found = false;
+    DriveModal<bool>(
+        "AboutDlg",
+        [&](wxDialog& dialog) {
+            dialogBackground = dialog.GetBackgroundColour();
+            if (wxWindow* version = wxWindow::FindWindowByName("version", &dialog))
+                labelText = version->GetForegroundColour();
+        },
+        [&] { return frame->BuildRouter().ExecuteIfEnabled(ID_APP_ABOUT); }, found);
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(dark(dialogBackground));
+    EXPECT_TRUE(light(labelText));
+
+    ASSERT_TRUE(frame->BuildRouter().ExecuteIfEnabled(174));
+    EXPECT_EQ(statusBar->GetBackgroundColour(), systemStatusBar);
+    EXPECT_EQ(tree->GetBackgroundColour(), systemTree);
 }
 
 TEST_F(ViewerAppTest, OnePathOneTabAndRecentFiles) {
@@ -307,8 +397,8 @@ TEST_F(ViewerAppTest, OnePathOneTabAndRecentFiles) {
     EXPECT_EQ(frame->GetNotebook()->GetPageCount(), 2u);
     EXPECT_FALSE(messages.messages.empty());
     EXPECT_TRUE(frame->CloseAllDocuments());
-    Pump(100);
-    EXPECT_EQ(frame->GetMenuBar()->GetMenuCount(), 4u);
+    // The menu without a document comes with the next idle pass.
+    EXPECT_TRUE(PumpUntil([frame] { return frame->GetMenuBar()->GetMenuCount() == 4u; }));
 }
 
 // An object that cannot be shown says why in the view, and the idle passes do not read it again.
@@ -377,7 +467,7 @@ TEST(VLStatusBarTest, ZoomPaneSliderAndProgress) {
     auto* bar = new CVLStatusBar(frame);
     frame->SetStatusBar(bar);
     frame->Show();
-    Pump(100);
+    EXPECT_TRUE(PumpUntil([bar] { return bar->IsShownOnScreen() && bar->GetSize().x > 800; }));
     const struct {
         float zoom;
         int slider;
@@ -401,8 +491,7 @@ TEST(VLStatusBarTest, ZoomPaneSliderAndProgress) {
         EXPECT_EQ(bar->GetProgressBar()->GetRange(), 2000);
     }
     EXPECT_FALSE(bar->IsProgressShown());
-    frame->Destroy();
-    Pump(50);
+    EXPECT_TRUE(DestroyAndWait(frame));
 }
 
 } // namespace
