@@ -6,6 +6,7 @@
 #include "app/DicomBrowserControlBar.h"
 #include "app/MainFrame.h"
 #include "app/MenuBuilder.h"
+#include "app/SeriesThumbnailStrip.h"
 #include "app/VLStatusBar.h"
 #include "app/VelmoraApp.h"
 #include "document/VelmoraDoc.h"
@@ -31,6 +32,7 @@ CChildFrame::~CChildFrame() {
     DestroyChildren();
     view = nullptr;
     browser = nullptr;
+    thumbnails = nullptr;
     document.reset();
 }
 
@@ -46,14 +48,29 @@ bool CChildFrame::OpenDocument(const std::wstring& path) {
                                  .CloseButton(false)
                                  .Gripper(false)
                                  .FloatingSize(FromDIP(wxSize(260, 500))));
-    // The pane listens before the document loads, so it hears NOTIFY_LOADED.
+    thumbnails = new CSeriesThumbnailStrip(this);
+    manager.AddPane(thumbnails, wxAuiPaneInfo()
+                                    .Name(CSeriesThumbnailStrip::kPaneName)
+                                    .Caption(CSeriesThumbnailStrip::kCaption)
+                                    .Left()
+                                    .Layer(1)
+                                    .Position(1)
+                                    .BestSize(FromDIP(wxSize(220, 260)))
+                                    .MinSize(FromDIP(wxSize(120, 110)))
+                                    .Gripper(false)
+                                    .FloatingSize(FromDIP(wxSize(260, 500))));
+    // The panes listen before the document loads, so they hear NOTIFY_LOADED.
     browser->AttachDocument(document.get());
+    thumbnails->AttachDocument(document.get());
     view = new CVelmoraView(this, document.get(), this);
     manager.AddPane(view, wxAuiPaneInfo().Name("View").CenterPane().PaneBorder(false));
     wxString perspective;
     if (wxConfigBase* config = wxGetApp().GetConfig())
         if (config->Read(kLayoutKey, &perspective) && !perspective.empty())
             manager.LoadPerspective(perspective, false);
+    // A layout saved before the thumbnails existed does not name them: they show, as by default.
+    if (!perspective.Contains(CSeriesThumbnailStrip::kPaneName))
+        manager.GetPane(thumbnails).Show();
     // Laid out before opening, so the view knows its size for the fit zoom.
     manager.Update();
     if (!document->OnOpenDocument(path))
@@ -67,7 +84,7 @@ wxString CChildFrame::GetTitle() const {
 }
 
 std::vector<ICommandTarget*> CChildFrame::GetRoutingChain() {
-    return {view, document.get(), browser};
+    return {view, document.get(), browser, thumbnails};
 }
 
 void CChildFrame::ApplyLook(int look) {

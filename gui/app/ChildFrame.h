@@ -12,11 +12,12 @@
 
 class CDicomBrowserControlBar;
 class CMainFrame;
+class CSeriesThumbnailStrip;
 class CVelmoraDoc;
 class CVelmoraView;
 
 // One document window (a tab of the main frame): the document, its browser pane docked at the
-// left and its image view.
+// left with the series thumbnails below it, and its image view.
 class CChildFrame : public wxPanel, public IViewFrameHost {
 public:
     CChildFrame(wxWindow* parent, CMainFrame* mainFrame);
@@ -29,9 +30,10 @@ public:
     CVelmoraDoc* GetDocument() const { return document.get(); }
     CVelmoraView* GetView() const { return view; }
     CDicomBrowserControlBar* GetBrowser() const { return browser; }
+    CSeriesThumbnailStrip* GetThumbnails() const { return thumbnails; }
     wxString GetTitle() const;
-    // View, document and the browser pane: the front of the routing chain. The frame itself has
-    // no commands of its own; closing a tab is the main frame's.
+    // View, document, the browser pane and the thumbnails: the front of the routing chain. The frame itself
+    // has no commands of its own; closing a tab is the main frame's.
     std::vector<ICommandTarget*> GetRoutingChain();
     void ApplyLook(int look);
 
@@ -48,5 +50,6 @@ private:
     wxAuiManager manager;
     std::shared_ptr<CVelmoraDoc> document;
     CDicomBrowserControlBar* browser = nullptr;
+    CSeriesThumbnailStrip* thumbnails = nullptr;
     CVelmoraView* view = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "app/ChildFrame.h"
 #include "app/DicomBrowserControlBar.h"
 #include "app/MainFrame.h"
+#include "app/SeriesThumbnailStrip.h"
 #include "document/VelmoraDoc.h"
 #include "imaging/DCMImageObject.h"
 #include "model/DicomContainer.h"
@@ -69,6 +70,10 @@ void CArrivingStudy::Flush() {
     for (const std::wstring& path : arrived)
         if (known.insert(path).second && GetImportFactory()->AddFile(*container, path))
             added = true;
-    if (added)
+    if (added) {
         child->GetBrowser()->Rebuild();
+        // New series get thumbnails; a series whose middle image moved gets a new one.
+        if (child->GetThumbnails())
+            child->GetThumbnails()->Rebuild();
+    }
 }

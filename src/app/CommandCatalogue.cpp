@@ -88,6 +88,7 @@ std::vector<CCommandInfo> BuildCatalogue() {
         // View
         Command(ID_VIEW_TOOLBARS, L"<placeholder>"),
         Command(ID_VIEW_STATUS_BAR, L"&Status Bar").Check(),
+        Command(ID_VIEW_SERIES_THUMBNAILS, L"Series T&humbnails").Check(),
         Command(Look(0), L"Windows &2000").Check(),
         Command(Look(1), L"Office &XP").Check(),
         Command(Look(2), L"&Windows XP").Check(),

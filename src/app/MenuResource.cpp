@@ -105,6 +105,7 @@ CMenuEntry MainMenuWithDocument() {
                  Separator(), Item(ID_FILE_PRINT), Item(ID_FILE_PRINT_PREVIEW), Item(ID_FILE_PRINT_SETUP),
                  Separator(), RecentFiles(), Separator(), Item(ID_APP_EXIT)});
     std::vector<CMenuEntry> view = ViewBasics(L"Application &Look");
+    view.insert(view.begin() + 2, Item(ID_VIEW_SERIES_THUMBNAILS)); // after the status bar
     view.insert(view.end(), {Separator(), Item(ID_FULL_SCREEN), Item(ID_VIEW_OVERLAY), Separator(),
                              Item(ID_TOOL_FRAME), Item(ID_PREVIOUS_PLANE), Item(ID_NEXT_PLANE),
                              Sub(L"&Animate", {Item(ID_ANIM_PLAY), Item(ID_ANIM_STOP), Item(ID_ANIM_PAUSE),

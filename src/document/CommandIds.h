@@ -95,8 +95,9 @@ enum CommandId : unsigned {
     ID_VIEW_OVERLAY = 32801,
     ID_VIEW_FIT = 32794,
     ID_VIEW_ACTUAL_SIZE = 32795,
-    ID_VIEW_CUSTOM_ZOOM = 32802, // also the status bar's zoom pane and a click on it
-    ID_VIEW_ZOOM_SLIDER = 40031, // the status bar's zoom slider
+    ID_VIEW_CUSTOM_ZOOM = 32802,       // also the status bar's zoom pane and a click on it
+    ID_VIEW_ZOOM_SLIDER = 40031,       // the status bar's zoom slider
+    ID_VIEW_SERIES_THUMBNAILS = 40140, // shows and hides the series thumbnail pane
     ID_ANIM_PLAY = 40021,
     ID_ANIM_REVERSE = 40022,
     ID_ANIM_PAUSE = 40020,

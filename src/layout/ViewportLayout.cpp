@@ -113,6 +113,13 @@ void CViewportLayout::ShowInActive(CBaseObject* object) {
     Assign(viewports[active], object);
 }
 
+bool CViewportLayout::ShowInViewport(size_t index, CBaseObject* object) {
+    if (!IsVisible(index))
+        return false;
+    Assign(viewports[index], object);
+    return true;
+}
+
 bool CViewportLayout::ShowImage(size_t index, size_t imageIndex) {
     Viewport& viewport = viewports.at(index);
     if (!viewport.series || imageIndex >= viewport.series->GetImageCount())

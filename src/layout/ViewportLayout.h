@@ -72,6 +72,9 @@ public:
 
     // Shows `object` in the active viewport (what the browser tree and the image stepping do).
     void ShowInActive(CBaseObject* object);
+    // Shows `object` in viewport `viewport` (what dropping a series on it does); false, and nothing
+    // changes, for a viewport that is not visible.
+    bool ShowInViewport(size_t viewport, CBaseObject* object);
     // Shows image `index` of its series in viewport `index`; false when there is no such image.
     bool ShowImage(size_t viewport, size_t index);
 

@@ -4,7 +4,8 @@
 
 namespace {
 IProgressHost* progressHost = nullptr;
-}
+thread_local bool silent = false;
+} // namespace
 
 IProgressHost* SetProgressHost(IProgressHost* host) {
     return std::exchange(progressHost, host);
@@ -14,8 +15,15 @@ IProgressHost* GetProgressHost() {
     return progressHost;
 }
 
+CScopedSilentProgress::CScopedSilentProgress() : previous(std::exchange(silent, true)) {}
+
+CScopedSilentProgress::~CScopedSilentProgress() {
+    silent = previous;
+}
+
 CProgress::CProgress(int minimum, int maximum, int step, bool)
-    : host(progressHost), minimum(minimum), maximum(maximum), step(step), position(minimum) {}
+    : host(silent ? nullptr : progressHost), minimum(minimum), maximum(maximum), step(step),
+      position(minimum) {}
 
 CProgress::~CProgress() {
     End();

@@ -18,6 +18,19 @@ IProgressHost* SetProgressHost(IProgressHost* host);
 IProgressHost* GetProgressHost();
 using CScopedProgressHost = TScopedService<IProgressHost*, SetProgressHost>;
 
+// While one lives, progress made on its thread goes to no host: background work must not drive
+// the window thread's gauge.
+class CScopedSilentProgress {
+public:
+    CScopedSilentProgress();
+    ~CScopedSilentProgress();
+    CScopedSilentProgress(const CScopedSilentProgress&) = delete;
+    CScopedSilentProgress& operator=(const CScopedSilentProgress&) = delete;
+
+private:
+    bool previous;
+};
+
 // A progress indicator with a range; finds the host when it is created and ends itself when destroyed.
 class CProgress {
 public:

@@ -127,6 +127,26 @@ TEST_F(ViewportLayoutTest, FillsTheGridWithTheSeriesInOrder) {
     EXPECT_EQ(Shown(3), "prior") << "hidden viewports keep what they showed";
 }
 
+TEST_F(ViewportLayoutTest, ShowInViewportPlacesAnObjectInAVisibleViewportOnly) {
+    layout.SetShape(LayoutShape::TwoByTwo);
+    layout.Fill(First(axial), All());
+    // A dropped series: its image shows there with its place in the series; the active one stays.
+    ASSERT_TRUE(layout.ShowInViewport(2, coronal.series->GetImage(4, false)));
+    EXPECT_EQ(Shown(2), "coronal");
+    EXPECT_EQ(layout.GetViewport(2).imageIndex, 4u);
+    EXPECT_EQ(layout.GetActive(), 0u);
+    EXPECT_EQ(Shown(0), "axial");
+
+    // Outside the grid, or hidden by maximizing: refused, nothing changes.
+    EXPECT_FALSE(layout.ShowInViewport(4, First(prior)));
+    EXPECT_EQ(layout.GetViewport(4).object, nullptr);
+    layout.ToggleMaximize();
+    EXPECT_FALSE(layout.ShowInViewport(1, First(prior)));
+    EXPECT_EQ(Shown(1), "thin");
+    EXPECT_TRUE(layout.ShowInViewport(0, First(prior)));
+    EXPECT_EQ(Shown(0), "prior");
+}
+
 TEST_F(ViewportLayoutTest, MaximizeShowsTheActiveViewportAlone) {
     layout.SetShape(LayoutShape::TwoByTwo);
     layout.Fill(First(axial), All());

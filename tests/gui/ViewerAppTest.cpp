@@ -35,6 +35,7 @@
 #include "app/ChildFrame.h"
 #include "app/DicomBrowserControlBar.h"
 #include "app/MainFrame.h"
+#include "app/SeriesThumbnailStrip.h"
 #include "app/SyntheticDicom.h"
 #include "app/VLSetting.h"
 #include "app/VLStatusBar.h"
@@ -447,6 +448,8 @@ TEST_F(ViewerAppTest, ObjectThatCannotBeShownSaysWhyAndStaysIdle) {
     EXPECT_EQ(view->GetCannotShowReason(), L"No pixel data (Structured Report)");
     EXPECT_EQ(document->GetPlaneText(), L"");
 
+    // The series thumbnails read their files in the background; they are done first.
+    ASSERT_TRUE(PumpUntil([&] { return child->GetThumbnails()->IsComplete(); }));
     // Idle passes (status panes, menus) look at the image many times; none reads its file again.
     const unsigned long reads = CDCMImageObject::GetFileReadCount();
     for (int pass = 0; pass < 100; ++pass) {
