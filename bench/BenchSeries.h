@@ -6,13 +6,14 @@
 
 #include "app/SyntheticDicom.h"
 
-// Writes a generated series of `slices` images (512x512, 16 bits stored in 12, one series of one
+// Writes a generated series of `slices` images (`size` x `size`, 16 bits stored in 12, one series of one
 // study, each slice's pattern shifted) into `folder` as IM00001.dcm, IM00002.dcm, ...; false with
 // the failing name in `failed`.
-inline bool WriteBenchSeries(const std::filesystem::path& folder, int slices, std::string& failed) {
+inline bool WriteBenchSeries(const std::filesystem::path& folder, int slices, std::string& failed,
+                             unsigned size = 512) {
     std::filesystem::create_directories(folder);
     CSyntheticImage desc;
-    desc.rows = desc.columns = 512;
+    desc.rows = desc.columns = size;
     desc.bitsAllocated = 16;
     desc.bitsStored = 12;
     desc.windowCenter = "2048";

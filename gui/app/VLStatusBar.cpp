@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <wx/button.h>
 #include <wx/gauge.h>
 #include <wx/slider.h>
 #include <wx/time.h>
@@ -16,7 +17,8 @@ CVLStatusBar::CVLStatusBar(wxWindow* parent) : wxStatusBar(parent, wxID_ANY, wxS
     const int size = GetTextExtent("   10000x10000   ").x + 12;
     const int zoom = GetTextExtent(" 1000% ").x + 12;
     const int pixel = GetTextExtent(" x 10000, y 10000: R 65535 G 65535 B 65535 ").x + 12;
-    const int widths[FIELD_COUNT] = {-1, pixel, plane, size, 160, zoom, 140};
+    const int cancel = GetTextExtent(" Cancel ").x + 24;
+    const int widths[FIELD_COUNT] = {-1, pixel, plane, size, 160 + cancel, zoom, 140};
     SetFieldsCount(FIELD_COUNT, widths);
     // Window ids stop at 32767, so the slider reports through its event, not its id.
     slider = new wxSlider(this, wxID_ANY, 100, 0, 400, wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL);
@@ -27,6 +29,9 @@ CVLStatusBar::CVLStatusBar(wxWindow* parent) : wxStatusBar(parent, wxID_ANY, wxS
     gauge = new wxGauge(this, wxID_ANY, 100);
     gauge->SetName("ProgressBar");
     gauge->Hide();
+    cancelButton = new wxButton(this, wxID_ANY, "Cancel", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    cancelButton->SetName("CancelProgress");
+    cancelButton->Hide();
     SetFieldText(FIELD_ZOOM, "100%");
     Bind(wxEVT_SIZE, &CVLStatusBar::OnSize, this);
     PlaceControls();
@@ -94,6 +99,18 @@ void CVLStatusBar::EndProgress() {
     if (!gauge->IsShown())
         return;
     gauge->Hide();
+    cancelButton = new wxButton(this, wxID_ANY, "Cancel", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    cancelButton->SetName("CancelProgress");
+    cancelButton->Hide();
+    RepaintNow();
+}
+
+void CVLStatusBar::ShowCancel(bool show) {
+    cancelButton->Enable(show);
+    if (cancelButton->IsShown() == show)
+        return;
+    cancelButton->Show(show);
+    PlaceControls();
     RepaintNow();
 }
 
@@ -126,5 +143,12 @@ void CVLStatusBar::PlaceControls() {
         const int barHeight = std::min(rect.height - 2, 22);
         if (width >= 8 && barHeight >= 4)
             gauge->SetSize(rect.x + 2, rect.y + (rect.height - barHeight) / 2, width, barHeight);
+        if (cancelButton) {
+            // Beside the bar, in the rest of its pane (shown only while background work runs).
+            const int left = rect.x + 4 + std::max(width, 1);
+            const int buttonWidth = rect.x + rect.width - left - 2;
+            if (buttonWidth >= 8 && rect.height >= 4)
+                cancelButton->SetSize(left, rect.y, buttonWidth, rect.height);
+        }
     }
 }

@@ -7,6 +7,7 @@
 
 #include "model/Progress.h"
 
+class wxButton;
 class wxGauge;
 class wxSlider;
 
@@ -35,6 +36,10 @@ public:
     void SetPixelText(const std::wstring& text);
     wxSlider* GetZoomSlider() const { return slider; }
     wxGauge* GetProgressBar() const { return gauge; }
+    // The button beside the progress bar that stops work running in the background.
+    wxButton* GetCancelButton() const { return cancelButton; }
+    // Shows the Cancel button (enabled) or hides it.
+    void ShowCancel(bool show);
     // Whether a progress bar is shown.
     bool IsProgressShown() const;
 
@@ -53,6 +58,7 @@ private:
 
     wxSlider* slider = nullptr;
     wxGauge* gauge = nullptr;
+    wxButton* cancelButton = nullptr;
     int progressMinimum = 0;
     wxLongLong lastRepaint = 0;
 };

@@ -26,6 +26,7 @@
 #include "app/VLStatusBar.h"
 #include "app/Version.h"
 #include "app/WebLinks.h"
+#include "app/WindowTaskWaiter.h"
 #include "app/WxPaths.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/OptionDlg.h"
@@ -131,6 +132,7 @@ struct CVelmoraApp::Services {
     CWxDialogService dialogs;
     CWxClipboardService clipboard;
     CWxCodecChooser codecs;
+    CWindowTaskWaiter tasks;
 };
 
 CVelmoraApp::CVelmoraApp() = default;
@@ -225,6 +227,7 @@ bool CVelmoraApp::InitInstance(const std::vector<std::wstring>& arguments) {
     mainFrame = new CMainFrame();
     SetTopWindow(mainFrame);
     SetProgressHost(mainFrame->GetVLStatusBar());
+    services->tasks.SetStatusBar(mainFrame->GetVLStatusBar());
     started = true;
 
     SetSplashStatus(L"Starting...");
@@ -295,11 +298,13 @@ void CVelmoraApp::InstallServices() {
     SetClipboardService(&services->clipboard);
     SetExportService(std::make_shared<CVLExportFactory>());
     SetCodecChooser(&services->codecs);
+    SetTaskWaitHost(&services->tasks);
     InstallBrowserUrlOpener();
 }
 
 void CVelmoraApp::RemoveServices() {
     SetProgressHost(nullptr);
+    SetTaskWaitHost(nullptr);
     SetMessageService(nullptr);
     SetBusyCursorHost(nullptr);
     SetDialogService(nullptr);

@@ -20,6 +20,7 @@
 #include "model/DicomContainer.h"
 #include "model/DicomHeaderReader.h"
 #include "model/Progress.h"
+#include "util/BackgroundTask.h"
 #include "util/FolderListing.h"
 #include "util/MessageService.h"
 #include "util/NaturalCompare.h"
@@ -177,9 +178,20 @@ std::shared_ptr<CBaseObject> CVLImportFactory::Open(const std::wstring& path) {
         struct stat info;
         const std::wstring folder = FolderOfScanPath(path);
         if (!folder.empty() && ::stat(WideToUtf8(folder).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-            if (auto container = ScanFolder(path))
+            // The hierarchy is built wholly by the task and handed over here, once the task has ended.
+            std::shared_ptr<CDicomContainer> container;
+            const CTaskOutcome outcome = RunTask(L"Scanning " + ReplaceEscapedBytes(path),
+                                                 [&](CTaskControl& control) { container = ScanFolder(path, &control); });
+            if (!outcome.failure.empty()) {
+                GetMessageService().ShowMessage(L"Could not scan " + ReplaceEscapedBytes(path) + L": " +
+                                                outcome.failure);
+                return {};
+            }
+            if (container)
                 return container;
-            GetMessageService().ShowMessage(L"Not found Dicom images in " + path);
+            // The user who cancelled knows why nothing opens.
+            if (!outcome.cancelled)
+                GetMessageService().ShowMessage(L"Not found Dicom images in " + path);
             return {};
         }
     }
@@ -200,7 +212,8 @@ std::shared_ptr<CBaseObject> CVLImportFactory::Open(const std::wstring& path) {
     return {};
 }
 
-std::shared_ptr<CDicomContainer> CVLImportFactory::ScanFolder(const std::wstring& folder) {
+std::shared_ptr<CDicomContainer> CVLImportFactory::ScanFolder(const std::wstring& folder,
+                                                               CTaskControl* control) {
     InitDicomSupport(); // also quiets DCMTK's log, which would complain about every file that is not DICOM
     const std::wstring root = FolderOfScanPath(folder);
     if (root.empty())
@@ -216,15 +229,30 @@ std::shared_ptr<CDicomContainer> CVLImportFactory::ScanFolder(const std::wstring
     std::sort(order.begin(), order.end(),
               [&](size_t a, size_t b) { return CompareNatural(widePaths[a], widePaths[b]) < 0; });
 
-    CProgress progress(0, ClampToInt(count));
-    progress.Start();
+    // Without a control the progress goes to the status bar's indicator (this thread's).
+    std::unique_ptr<CProgress> progress;
+    if (control) {
+        control->SetRange(ClampToInt(count));
+    } else {
+        progress = std::make_unique<CProgress>(0, ClampToInt(count));
+        progress->Start();
+    }
+    auto stepProgress = [&] {
+        if (control)
+            control->Step();
+        else
+            progress->StepIt();
+    };
     auto container = std::make_shared<CDicomContainer>();
 
     // Files are read in parallel but placed strictly in sorted order, so the hierarchy is the one a
-    // single thread would build; only this thread touches the hierarchy and the progress.
+    // single thread would build; only this thread touches the hierarchy and the progress. Cancelled,
+    // no file is started any more, and only the files before the first one not read are placed.
     std::vector<CScanSlot> slots(count);
     std::atomic<size_t> next{0};
     auto readNext = [&]() -> bool {
+        if (control && control->IsCancelled())
+            return false;
         const size_t i = next.fetch_add(1);
         if (i >= count)
             return false;
@@ -251,7 +279,7 @@ std::shared_ptr<CDicomContainer> CVLImportFactory::ScanFolder(const std::wstring
         while (placed < count && slots[placed].ready.load(std::memory_order_acquire)) {
             PlaceImage(*container, slots[placed].scanned);
             slots[placed].scanned = CScannedFile();
-            progress.StepIt();
+            stepProgress();
             ++placed;
         }
     };
@@ -261,7 +289,8 @@ std::shared_ptr<CDicomContainer> CVLImportFactory::ScanFolder(const std::wstring
         helper.join();
     placeReady();
 
-    progress.End();
+    if (progress)
+        progress->End();
     if (container->GetPatientCount() == 0)
         return {};
     return container;

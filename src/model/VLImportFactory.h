@@ -7,17 +7,23 @@
 
 class CCommonImageObject;
 class CDicomContainer;
+class CTaskControl;
 
 // Turns a path into the root object of a new document: a folder to scan (a path ending in '/' or
 // '\'), a DICOMDIR, a single DICOM file or a picture file. Failures the user must see are shown
 // through the message service.
 class CVLImportFactory {
 public:
-    // The root for the path, or empty after a message was shown.
+    // The root for the path, or empty after a message was shown (or after a folder scan was
+    // cancelled before it found an image). A folder is scanned through RunTask, so the viewer's
+    // window stays alive and can cancel it; a cancelled scan opens what it found.
     std::shared_ptr<CBaseObject> Open(const std::wstring& path);
     // Every DICOM file below the folder, sorted into a hierarchy in the natural order of the paths;
-    // empty when there is none. Only the headers are read; images load when first shown.
-    std::shared_ptr<CDicomContainer> ScanFolder(const std::wstring& folder);
+    // empty when there is none. Only the headers are read; images load when first shown. Progress
+    // goes to `control` when given (one step per listed file), otherwise to a CProgress. Cancelled
+    // through `control`, the scan stops at the next file and returns the files before it in that
+    // order (the hierarchy of a smaller folder), or empty when none of them is an image.
+    std::shared_ptr<CDicomContainer> ScanFolder(const std::wstring& folder, CTaskControl* control = nullptr);
     // Reads the header of one more DICOM file into an open hierarchy (a study still arriving); false
     // when the file is not a DICOM image.
     bool AddFile(CDicomContainer& container, const std::wstring& path);

@@ -20,6 +20,7 @@
 #include "model/DicomHeaderReader.h"
 #include "model/NodeLabel.h"
 #include "model/VLImportFactory.h"
+#include "util/BackgroundTask.h"
 #include "util/Utf8.h"
 
 namespace fs = std::filesystem;
@@ -57,6 +58,37 @@ const std::vector<std::pair<std::string, std::string>> kJunkFiles = {
     {"random.bin", Junk(70000, 2)},
     {"zeros.bin", std::string(20000, '\0')},
     {"odd", "abc"},
+};
+
+// Stands in for the viewer while a scan runs on its own thread: follows the progress as the status
+// bar would, and cancels once it has reached `cancelAt` (-1: never).
+class CScanWatcher : public ITaskWaitHost {
+public:
+    void WaitFor(CBackgroundTask& task, const std::wstring&) override {
+        ++waits;
+        CTaskControl& control = task.GetControl();
+        int last = 0;
+        do {
+            const int position = control.GetPos();
+            monotonic = monotonic && position >= last && position <= control.GetMax();
+            last = position;
+            if (cancelAt >= 0 && position >= cancelAt && !control.IsCancelled()) {
+                control.Cancel();
+                cancelledAt = position;
+            }
+        } while (!task.WaitFor(1));
+        finalPosition = control.GetPos();
+        maximum = control.GetMax();
+    }
+    int cancelAt = -1;
+    int cancelledAt = -1;
+    int waits = 0;
+    bool monotonic = true;
+    int finalPosition = 0;
+    int maximum = 0;
+
+private:
+    CScopedTaskWaitHost scope{this};
 };
 
 } // namespace
@@ -303,4 +335,70 @@ TEST(DicomHeaderReader, MangledFilesNeverCrashAndReadableOnesCount) {
             EXPECT_NE(header.file->getDataset(), nullptr);
         }
     }
+}
+
+TEST(ImportFactory, ScanOffTheWindowThreadBuildsTheSameTreeAndCountsEveryFile) {
+    CTestFolder folder;
+    std::mt19937 random(11);
+    for (int i = 0; i < 200; ++i) {
+        const int patient = static_cast<int>(random() % 3), series = static_cast<int>(random() % 4);
+        Write(folder, "d" + std::to_string(i % 5) + "/f" + std::to_string(i),
+              Desc("P" + std::to_string(patient), "S" + std::to_string(series), series));
+    }
+    for (const auto& junk : kJunkFiles)
+        WriteBytes(folder.File("d1/" + junk.first), junk.second);
+    CVLImportFactory factory;
+    const auto direct = DescribeTree(factory.ScanFolder(folder.WFile("")).get());
+    ASSERT_FALSE(direct.empty());
+
+    CScanWatcher watcher;
+    CMessageRecorder messages;
+    auto root = factory.Open(folder.WFile(""));
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->GetKind(), KIND_CONTAINER);
+    EXPECT_EQ(DescribeTree(static_cast<CDicomContainer*>(root.get())), direct);
+    EXPECT_EQ(watcher.waits, 1);
+    EXPECT_TRUE(watcher.monotonic);
+    const int listed = 200 + static_cast<int>(kJunkFiles.size());
+    EXPECT_EQ(watcher.maximum, listed);
+    EXPECT_EQ(watcher.finalPosition, listed);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST(ImportFactory, CancelledScanOpensTheFilesBeforeTheStop) {
+    CTestFolder folder;
+    const int files = 1000;
+    for (int i = 1; i <= files; ++i)
+        Write(folder, "IM" + std::to_string(i), Desc("Alpha", "Axial"));
+    CVLImportFactory factory;
+    CScanWatcher watcher;
+    watcher.cancelAt = 10;
+    CMessageRecorder messages;
+    auto root = factory.Open(folder.WFile(""));
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->GetKind(), KIND_CONTAINER);
+    CDicomSeries* series = static_cast<CDicomContainer*>(root.get())->GetPatient(0)->GetStudy(0)->GetSeries(0);
+    const size_t kept = series->GetImageCount();
+    EXPECT_GE(kept, 10u);
+    // The files kept are the first ones in order, none missing between them.
+    for (size_t i = 0; i < kept; ++i)
+        ASSERT_EQ(series->GetImage(i, false)->GetName(), L"IM" + std::to_wstring(i + 1));
+    // Stopped early, the scan ends a few files after the stop at most (those being read).
+    if (watcher.cancelledAt >= 0 && watcher.cancelledAt < files / 2) {
+        EXPECT_LT(kept, static_cast<size_t>(files));
+    }
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST(ImportFactory, ScanCancelledBeforeAnyImageOpensNothingAndSaysNothing) {
+    CTestFolder folder;
+    for (int i = 0; i < 400; ++i)
+        WriteBytes(folder.File("junk" + std::to_string(i)), Junk(100, static_cast<unsigned>(i)));
+    CVLImportFactory factory;
+    CScanWatcher watcher;
+    watcher.cancelAt = 0;
+    CMessageRecorder messages;
+    EXPECT_FALSE(factory.Open(folder.WFile("")));
+    EXPECT_GE(watcher.cancelledAt, 0);
+    EXPECT_TRUE(messages.messages.empty());
 }

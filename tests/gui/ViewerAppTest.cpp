@@ -9,6 +9,7 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
+#include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/dataobj.h>
 #include <wx/dcscreen.h>
@@ -20,6 +21,7 @@
 #include <wx/msgdlg.h>
 #include <wx/slider.h>
 #include <wx/stopwatch.h>
+#include <wx/timer.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -40,6 +42,7 @@
 #include "app/VLStatusBar.h"
 #include "app/VelmoraApp.h"
 #include "app/WindowLevelPresets.h"
+#include "app/WindowTaskWaiter.h"
 #include "app/WxPaths.h"
 #include "document/CommandIds.h"
 #include "document/VelmoraDoc.h"
@@ -48,7 +51,9 @@
 #include "layout/LayoutShape.h"
 #include "layout/ViewportLayout.h"
 #include "model/DicomSeries.h"
+#include "model/DicomContainer.h"
 #include "model/Progress.h"
+#include "util/BackgroundTask.h"
 #include "util/Utf8.h"
 #include "view/Tool.h"
 #include "view/VelmoraView.h"
@@ -661,8 +666,7 @@ TEST_F(ViewerAppTest, LayoutChoiceIsRememberedButTheDemoOpensOnItsReadingLayout)
     EXPECT_FALSE(single->IsChecked());
     frame->CloseAllDocuments();
     App().ExitInstance();
-    frame->Destroy();
-    Pump(50);
+    EXPECT_TRUE(DestroyAndWait(frame));
 
     frame = Start({L"-demo"});
     ASSERT_NE(frame, nullptr);
@@ -681,6 +685,66 @@ TEST_F(ViewerAppTest, LayoutChoiceIsRememberedButTheDemoOpensOnItsReadingLayout)
     EXPECT_EQ(GetDefaultLayoutShape(), LayoutShape::OneByTwo);
     EXPECT_EQ(child->GetView()->GetViewportRect(3).GetBottomRight(),
               wxPoint(child->GetView()->GetClientSize().x - 1, child->GetView()->GetClientSize().y - 1));
+}
+
+// A folder scan runs off the window's thread: the window's timers run meanwhile, the gauge and the
+// Cancel button show, and Cancel opens the files found before it, in order.
+TEST_F(ViewerAppTest, ScanKeepsTheWindowAliveAndCancelOpensWhatWasFound) {
+    CTestFolder big;
+    const int files = 2000;
+    CSyntheticImage slice;
+    slice.rows = slice.columns = 4;
+    for (int i = 1; i <= files; ++i) {
+        slice.instanceNumber = i;
+        ASSERT_TRUE(WriteSyntheticImage(slice, big.File("IM" + std::to_string(i))));
+    }
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    auto* waiter = dynamic_cast<CWindowTaskWaiter*>(GetTaskWaitHost());
+    ASSERT_NE(waiter, nullptr);
+    waiter->SetQuickMilliseconds(0); // the window's loop runs however fast the scan is
+    CVLStatusBar* bar = frame->GetVLStatusBar();
+
+    int ticksDuringScan = 0;
+    bool gaugeShown = false;
+    bool cancelled = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!waiter->GetWaiting() || cancelled)
+            return;
+        ++ticksDuringScan;
+        gaugeShown = bar->IsProgressShown() && bar->GetCancelButton()->IsShown();
+        // Cancelled once some files are in: what was found opens.
+        if (waiter->GetWaiting()->GetControl().GetPos() == 0)
+            return;
+        // The button as a click delivers it.
+        wxCommandEvent click(wxEVT_BUTTON, bar->GetCancelButton()->GetId());
+        click.SetEventObject(bar->GetCancelButton());
+        bar->GetCancelButton()->ProcessWindowEvent(click);
+        cancelled = waiter->GetWaiting()->GetControl().IsCancelled();
+    });
+    timer.Start(10);
+    const std::wstring path = Utf8ToWide(big.Path().string()) + L"/";
+    const bool opened = App().OpenDocumentFile(path);
+    timer.Stop();
+
+    EXPECT_GT(ticksDuringScan, 0);
+    EXPECT_TRUE(gaugeShown);
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(bar->IsProgressShown());
+    EXPECT_FALSE(bar->GetCancelButton()->IsShown());
+    EXPECT_EQ(waiter->GetWaiting(), nullptr);
+    ASSERT_TRUE(opened);
+    CChildFrame* child = frame->FindDocument(path);
+    ASSERT_NE(child, nullptr);
+    auto* container = dynamic_cast<CDicomContainer*>(child->GetDocument()->GetRoot().get());
+    ASSERT_NE(container, nullptr);
+    CDicomSeries* series = container->GetPatient(0)->GetStudy(0)->GetSeries(0);
+    for (size_t i = 0; i < series->GetImageCount(); ++i)
+        ASSERT_EQ(series->GetImage(i, false)->GetName(), L"IM" + std::to_wstring(i + 1));
+    EXPECT_LT(series->GetImageCount(), static_cast<size_t>(files));
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_TRUE(PumpUntil([&] { return child->GetView() && !child->GetView()->IsPictureDirty(); }));
 }
 
 // The file dialogs hand over names through wx's file-name converter, as drops do; a dialog kept

@@ -1,0 +1,135 @@
+// Prints how long the viewer's window goes without processing an event while it opens a scanned
+// folder: a timer asks to fire every 10 ms, and the gaps between the ticks the window processes
+// (from the open to the tab's first painted picture) give the longest and the mean gap. With
+// --blocking the scan runs on the window's thread, as it did before scans ran in the background.
+// Opens the viewer's main window, so it needs a display; the folder comes from write_series:
+//   build/bench/write_series /tmp/scan 10000 64
+//   xvfb-run -a -s "-screen 0 1600x1200x24" build/bench/scan_window_bench /tmp/scan [--blocking]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/timer.h>
+
+#include "app/ChildFrame.h"
+#include "app/MainFrame.h"
+#include "app/VelmoraApp.h"
+#include "document/VelmoraDoc.h"
+#include "model/DicomContainer.h"
+#include "model/DicomPatient.h"
+#include "model/DicomSeries.h"
+#include "model/DicomStudy.h"
+#include "util/BackgroundTask.h"
+#include "util/Utf8.h"
+#include "view/VelmoraView.h"
+
+wxIMPLEMENT_APP_NO_MAIN(CVelmoraApp);
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// Runs the window's loop until `done` holds or `limit` passes.
+template <typename Condition>
+void PumpUntil(Condition done, Clock::duration limit = std::chrono::seconds(10)) {
+    const auto start = Clock::now();
+    wxEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    while (!done() && Clock::now() - start < limit) {
+        wxTheApp->Yield(true);
+        loop.DispatchTimeout(10);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: scan_window_bench FOLDER [--blocking]\n");
+        return 2;
+    }
+    const std::string folder = std::filesystem::absolute(argv[1]).string();
+    const bool blocking = argc > 2 && std::strcmp(argv[2], "--blocking") == 0;
+    // Settings, recent files and caches of this run stay out of the user's.
+    const std::string home = "/tmp/velmora-scan-window-bench-" + std::to_string(getpid());
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+
+    int wxArgc = 1;
+    CVelmoraApp::SetTestMode(true);
+    wxApp::SetInstance(new CVelmoraApp());
+    if (!wxEntryStart(wxArgc, argv))
+        return 1;
+    wxTheApp->CallOnInit();
+    delete wxLog::SetActiveTarget(new wxLogStderr());
+    CVelmoraApp& app = wxGetApp();
+    if (!app.InitInstance({L"-cd"}))
+        return 1;
+    CMainFrame* frame = app.GetMainFrame();
+    frame->SetSize(1200, 900);
+    PumpUntil([] { return false; }, std::chrono::milliseconds(500)); // shown, laid out, painted
+    if (blocking)
+        SetTaskWaitHost(nullptr);
+
+    std::vector<Clock::time_point> ticks;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { ticks.push_back(Clock::now()); });
+    timer.Start(10);
+    const auto start = Clock::now();
+    ticks.push_back(start);
+    const bool opened = app.OpenDocumentFile(Utf8ToWide(folder) + L"/");
+    const auto scanned = Clock::now();
+    CChildFrame* child = opened ? frame->GetActiveChild() : nullptr;
+    PumpUntil([&] { return !child || (child->GetView() && !child->GetView()->IsPictureDirty()); });
+    const auto painted = Clock::now();
+    timer.Stop();
+    ticks.push_back(painted);
+
+    size_t images = 0;
+    if (child)
+        if (auto* container = dynamic_cast<CDicomContainer*>(child->GetDocument()->GetRoot().get()))
+            for (const auto& patient : container->GetPatients())
+                for (const auto& study : patient->GetStudies())
+                    for (const auto& series : study->GetSeriesCollection())
+                        images += series->GetImageCount();
+    double longest = 0;
+    double longestAt = 0;
+    double total = 0;
+    for (size_t i = 1; i < ticks.size(); ++i) {
+        const double gap = Milliseconds(ticks[i] - ticks[i - 1]);
+        if (gap > longest) {
+            longest = gap;
+            longestAt = Milliseconds(ticks[i - 1] - start);
+        }
+        total += gap;
+    }
+    std::printf("%s scan of %s: %zu images, scan %.0f ms, first picture %.0f ms\n",
+                blocking ? "window-thread" : "background", folder.c_str(), images,
+                Milliseconds(scanned - start), Milliseconds(painted - start));
+    std::printf("window events (10 ms timer): %zu ticks, longest gap %.1f ms (from %.0f ms), mean gap %.1f ms\n",
+                ticks.size() - 2, longest, longestAt, total / static_cast<double>(ticks.size() - 1));
+
+    frame->CloseAllDocuments();
+    app.ExitInstance();
+    frame->Destroy();
+    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    std::filesystem::remove_all(home);
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return opened ? 0 : 1;
+}

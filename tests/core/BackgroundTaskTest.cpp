@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "util/BackgroundTask.h"
+
+namespace {
+
+// Stands in for the viewer: waits for the task as the window would, and records what it was told.
+class CWaitRecorder : public ITaskWaitHost {
+public:
+    void WaitFor(CBackgroundTask& task, const std::wstring& text) override {
+        ++waits;
+        what = text;
+        task.Wait();
+    }
+    int waits = 0;
+    std::wstring what;
+
+private:
+    CScopedTaskWaitHost scope{this};
+};
+
+} // namespace
+
+TEST(BackgroundTask, RunsOffTheCallingThreadOnlyWhenSomethingKeepsTheWindowAlive) {
+    for (bool withHost : {false, true}) {
+        std::unique_ptr<CWaitRecorder> host;
+        if (withHost)
+            host = std::make_unique<CWaitRecorder>();
+        std::thread::id ranOn;
+        const CTaskOutcome outcome = RunTask(L"Scanning /data/", [&](CTaskControl& control) {
+            ranOn = std::this_thread::get_id();
+            control.SetRange(3);
+            for (int i = 0; i < 3; ++i)
+                control.Step();
+        });
+        EXPECT_FALSE(outcome.cancelled);
+        EXPECT_TRUE(outcome.failure.empty());
+        EXPECT_EQ(ranOn != std::this_thread::get_id(), withHost);
+        if (host) {
+            EXPECT_EQ(host->waits, 1);
+            EXPECT_EQ(host->what, L"Scanning /data/");
+        }
+    }
+}
+
+TEST(BackgroundTask, AnExceptionInTheWorkIsKeptAsTheFailureAndGoesNoFurther) {
+    const struct {
+        bool withHost;
+        bool standard;
+        std::wstring failure;
+    } cases[] = {{false, true, L"disk gone"}, {true, true, L"disk gone"}, {true, false, L"unknown error"}};
+    for (const auto& c : cases) {
+        std::unique_ptr<CWaitRecorder> host;
+        if (c.withHost)
+            host = std::make_unique<CWaitRecorder>();
+        CTaskOutcome outcome;
+        EXPECT_NO_THROW(outcome = RunTask(L"", [&](CTaskControl&) {
+                            if (c.standard)
+                                throw std::runtime_error("disk gone");
+                            throw 42;
+                        }));
+        EXPECT_EQ(outcome.failure, c.failure) << c.withHost;
+    }
+}
+
+TEST(BackgroundTask, DestroyingATaskStopsItsWorkAndWaits) {
+    bool sawCancel = false;
+    {
+        CBackgroundTask task;
+        ASSERT_TRUE(task.Start([&](CTaskControl& control) {
+            while (!control.IsCancelled())
+                std::this_thread::yield();
+            sawCancel = true;
+        }));
+        EXPECT_FALSE(task.IsDone());
+    }
+    EXPECT_TRUE(sawCancel);
+}
