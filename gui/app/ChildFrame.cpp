@@ -11,6 +11,7 @@
 #include "app/VelmoraApp.h"
 #include "document/VelmoraDoc.h"
 #include "export/PrintCommands.h"
+#include "view/SeriesDropTarget.h"
 #include "view/VelmoraView.h"
 
 namespace {
@@ -63,6 +64,10 @@ bool CChildFrame::OpenDocument(const std::wstring& path) {
     browser->AttachDocument(document.get());
     thumbnails->AttachDocument(document.get());
     view = new CVelmoraView(this, document.get(), this);
+    // Series dragged from the thumbnails land in the viewport under the pointer; files still open.
+    view->SetDropTarget(new CSeriesDropTarget(
+        document.get(), [view = view](const wxPoint& point) { return view->ViewportAt(point); },
+        OpenDroppedFiles));
     manager.AddPane(view, wxAuiPaneInfo().Name("View").CenterPane().PaneBorder(false));
     wxString perspective;
     if (wxConfigBase* config = wxGetApp().GetConfig())

@@ -42,10 +42,7 @@ namespace {
 class CFileDropTarget : public wxFileDropTarget {
 public:
     bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override {
-        bool opened = false;
-        for (const auto& name : names)
-            opened = wxGetApp().OpenDocumentFile(PathFromWx(name)) || opened;
-        return opened;
+        return OpenDroppedFiles(names);
     }
 };
 
@@ -77,6 +74,13 @@ unsigned ModifiersOf(const wxKeyEvent& event) {
 }
 
 } // namespace
+
+bool OpenDroppedFiles(const wxArrayString& names) {
+    bool opened = false;
+    for (const auto& name : names)
+        opened = wxGetApp().OpenDocumentFile(PathFromWx(name)) || opened;
+    return opened;
+}
 
 CMainFrame::CMainFrame()
     : wxFrame(nullptr, wxID_ANY, "Velmora", wxDefaultPosition, wxSize(1280, 860)),

@@ -11,6 +11,7 @@
 #include "document/CommandTable.h"
 
 class CChildFrame;
+class wxArrayString;
 class CQueryRetrieveDlg;
 class CVLStatusBar;
 class wxAuiNotebook;
@@ -21,6 +22,9 @@ class wxComboBox;
 // The main window: menu bar, the eight tool bars, the status bar, and one tab per open document.
 // Every menu, tool-bar and accelerator command is routed through the active document's view,
 // the document, its frame, this frame and the application, in that order.
+// Opens files and folders dropped on a window of the viewer, each as a document; false when none opened.
+bool OpenDroppedFiles(const wxArrayString& names);
+
 class CMainFrame : public wxFrame, public ICommandTarget {
 public:
     CMainFrame();

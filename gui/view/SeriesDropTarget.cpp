@@ -45,19 +45,27 @@ CDicomSeries* DecodeSeriesDrag(CVelmoraDoc& document, const std::string& bytes) 
     return nullptr;
 }
 
-CSeriesDropTarget::CSeriesDropTarget(CVelmoraDoc* document, HitTest hitTest)
-    : document(document), hitTest(std::move(hitTest)), data(new wxCustomDataObject(GetSeriesDataFormat())) {
-    SetDataObject(data); // owned by the target from here
+CSeriesDropTarget::CSeriesDropTarget(CVelmoraDoc* document, HitTest hitTest, FileOpener openFiles)
+    : document(document), hitTest(std::move(hitTest)), openFiles(std::move(openFiles)),
+      received(new wxDataObjectComposite), series(new wxCustomDataObject(GetSeriesDataFormat())),
+      files(new wxFileDataObject) {
+    received->Add(series, true);
+    received->Add(files);
+    SetDataObject(received); // owns the parts, and is owned by the target from here
 }
 
-wxDragResult CSeriesDropTarget::OnDragOver(wxCoord x, wxCoord y, wxDragResult) {
+wxDragResult CSeriesDropTarget::OnDragOver(wxCoord x, wxCoord y, wxDragResult suggested) {
+    if (openFiles && GetMatchingPair() == files->GetFormat())
+        return suggested;
     return hitTest && hitTest(wxPoint(x, y)) ? wxDragCopy : wxDragNone;
 }
 
-wxDragResult CSeriesDropTarget::OnData(wxCoord x, wxCoord y, wxDragResult) {
+wxDragResult CSeriesDropTarget::OnData(wxCoord x, wxCoord y, wxDragResult suggested) {
     if (!GetData())
         return wxDragNone;
-    const std::string bytes(static_cast<const char*>(data->GetData()), data->GetSize());
+    if (received->GetReceivedFormat() == files->GetFormat())
+        return openFiles && openFiles(files->GetFilenames()) ? suggested : wxDragNone;
+    const std::string bytes(static_cast<const char*>(series->GetData()), series->GetSize());
     return DropSeries(wxPoint(x, y), bytes) ? wxDragCopy : wxDragNone;
 }
 

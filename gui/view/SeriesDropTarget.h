@@ -20,12 +20,14 @@ CDicomSeries* DecodeSeriesDrag(CVelmoraDoc& document, const std::string& bytes);
 
 // Takes a dragged series onto the viewports of a document's view: the hit test maps a point of the
 // window the target is installed on to the viewport under it. A drop shows the series' first image
-// in that viewport and makes the viewport active.
+// in that viewport and makes the viewport active. A window has one drop target, so files dropped on
+// the same window go to `openFiles` (the main window's file drop never sees them).
 class CSeriesDropTarget : public wxDropTarget {
 public:
     using HitTest = std::function<std::optional<size_t>(const wxPoint&)>;
+    using FileOpener = std::function<bool(const wxArrayString&)>;
 
-    CSeriesDropTarget(CVelmoraDoc* document, HitTest hitTest);
+    CSeriesDropTarget(CVelmoraDoc* document, HitTest hitTest, FileOpener openFiles = {});
 
     wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult suggested) override;
     wxDragResult OnData(wxCoord x, wxCoord y, wxDragResult suggested) override;
@@ -37,5 +39,8 @@ public:
 private:
     CVelmoraDoc* document;
     HitTest hitTest;
-    wxCustomDataObject* data;
+    FileOpener openFiles;
+    wxDataObjectComposite* received;
+    wxCustomDataObject* series;
+    wxFileDataObject* files;
 };

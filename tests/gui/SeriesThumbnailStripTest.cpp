@@ -26,6 +26,7 @@
 #include "model/DicomSeries.h"
 #include "util/Utf8.h"
 #include "view/SeriesDropTarget.h"
+#include "view/VelmoraView.h"
 
 namespace {
 
@@ -86,8 +87,7 @@ protected:
         if (frame) {
             frame->CloseAllDocuments();
             wxGetApp().ExitInstance();
-            frame->Destroy();
-            Pump(50);
+            EXPECT_TRUE(DestroyAndWait(frame));
         }
     }
     // The cell showing the series described so.
@@ -200,4 +200,20 @@ TEST_F(SeriesThumbnailStripTest, DroppedSeriesShowsInTheViewportUnderThePointer)
     EXPECT_EQ(layout.GetActive(), 1u);
     EXPECT_EQ(document->GetCurrentObject(), axial->GetImage(0, false));
     EXPECT_EQ(strip->GetHighlighted(), CellOf(L"Axial"));
+}
+
+// The view carries the drop target, hit-testing with its own viewport cells.
+TEST_F(SeriesThumbnailStripTest, ViewTakesSeriesDropsInItsViewportCells) {
+    ASSERT_TRUE(PumpUntil([&] { return strip->GetCount() == 3; }));
+    document->SetLayoutShape(LayoutShape::OneByTwo, false);
+    CVelmoraView* view = child->GetView();
+    auto* target = dynamic_cast<CSeriesDropTarget*>(view->GetDropTarget());
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetViewportRect(1).GetWidth() > 0; }));
+    CDicomSeries* axial = SeriesOf(*CellOf(L"Axial"));
+    const wxRect right = view->GetViewportRect(1);
+    ASSERT_TRUE(target->DropSeries(wxPoint(right.x + right.width / 2, right.y + right.height / 2),
+                                   EncodeSeriesDrag(document, axial)));
+    EXPECT_EQ(document->GetLayout().GetViewport(1).series, axial);
+    EXPECT_EQ(document->GetLayout().GetActive(), 1u);
 }
