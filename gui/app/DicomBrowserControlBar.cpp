@@ -127,27 +127,7 @@ CDicomBrowserControlBar::~CDicomBrowserControlBar() {
         wxWindow::UnreserveControlId(id);
 }
 
-void CDicomBrowserControlBar::AttachDocument(CVelmoraDoc* value) {
-    if (GetSubject()) {
-        DetachFromSubject();
-        SetSubject(nullptr);
-    }
-    document = value;
-    if (document)
-        document->GetSubject()->Attach(this);
-}
-
-CVelmoraDoc* CDicomBrowserControlBar::GetDocument() const {
-    // The document detaches its observers when it goes, so without a subject it is gone.
-    return GetSubject() ? document : nullptr;
-}
-
-void CDicomBrowserControlBar::SetSubject(ISObserver* subject) {
-    CObserver::SetSubject(subject);
-    if (subject)
-        return;
-    // Nothing may keep pointing into the tree of a document that is going.
-    document = nullptr;
+void CDicomBrowserControlBar::OnDocumentGone() {
     if (!destroying) {
         CFlagGuard guard(rebuilding);
         tree->DeleteAllItems();

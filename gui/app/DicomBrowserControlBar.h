@@ -5,7 +5,7 @@
 
 #include "document/CommandIds.h"
 #include "document/CommandTarget.h"
-#include "model/Observer.h"
+#include "document/DocumentObserver.h"
 
 class wxAuiToolBar;
 class wxAuiToolBarEvent;
@@ -16,7 +16,7 @@ class CVelmoraDoc;
 // The pane of a document window that shows the document's patients, studies, series and images as
 // a tree, lets the user pick the image to show, follows the document's navigation and orders the
 // patients by name. The child frame docks it; the pane only fills itself.
-class CDicomBrowserControlBar : public wxPanel, public CObserver, public ICommandTarget {
+class CDicomBrowserControlBar : public wxPanel, public CDocumentObserver, public ICommandTarget {
 public:
     // The caption the docking frame gives the pane.
     static constexpr const wchar_t* kCaption = L"Dicom browser";
@@ -45,11 +45,7 @@ public:
     explicit CDicomBrowserControlBar(wxWindow* parent);
     ~CDicomBrowserControlBar() override;
 
-    // Listens to `document` from now on (null: to none). The tree is built when it sends
-    // NOTIFY_LOADED.
-    void AttachDocument(CVelmoraDoc* document);
-    // The attached document; null when there is none or it has gone.
-    CVelmoraDoc* GetDocument() const;
+    // The tree is built when the attached document sends NOTIFY_LOADED.
 
     // Builds the tree anew from the document's root, with the current image selected and its
     // branch expanded. Changes nothing in the document.
@@ -63,8 +59,6 @@ public:
     // Follows the document: the selection moves with image navigation, NOTIFY_LOADED rebuilds.
     void Update(IObserver* sender, unsigned code, void* param) override;
     using wxPanel::Update;
-    // A document going away detaches the pane this way; the tree is emptied with it.
-    void SetSubject(ISObserver* subject) override;
 
     // The two sort commands; their update rule checks the one in force.
     bool OnCmdMsg(unsigned id, CCmdUI* update) override;
@@ -84,6 +78,8 @@ public:
     void SetFocus() override;
 
 private:
+    // The tree is emptied with the document that goes.
+    void OnDocumentGone() override;
     void ChangeSort(unsigned id);
     void UpdateSortButton();
     void ShowSortMenu();
@@ -105,7 +101,6 @@ private:
 
     wxTreeCtrl* tree = nullptr;
     wxAuiToolBar* toolBar = nullptr;
-    CVelmoraDoc* document = nullptr;
     unsigned sortMode = ID_SORT_ASCENDING;
     // Menu item ids of the ascending and descending commands.
     int menuIds[2] = {0, 0};

@@ -50,28 +50,10 @@ CSeriesThumbnailStrip::~CSeriesThumbnailStrip() {
     DetachFromSubject();
 }
 
-void CSeriesThumbnailStrip::AttachDocument(CVelmoraDoc* value) {
-    if (GetSubject()) {
-        DetachFromSubject();
-        SetSubject(nullptr);
-    }
-    document = value;
-    if (document)
-        document->GetSubject()->Attach(this);
-}
-
-CVelmoraDoc* CSeriesThumbnailStrip::GetDocument() const {
-    return GetSubject() ? document : nullptr;
-}
-
-void CSeriesThumbnailStrip::SetSubject(ISObserver* subject) {
-    CObserver::SetSubject(subject);
-    if (subject)
-        return;
-    // The tree goes with the document: nothing may point into it, and no thumbnail is wanted.
+void CSeriesThumbnailStrip::OnDocumentGone() {
+    // No thumbnail of the tree that went is wanted.
     worker.Stop();
     ++tree;
-    document = nullptr;
     cells.clear();
     cache.Clear();
     highlighted.reset();

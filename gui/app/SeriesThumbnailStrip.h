@@ -8,7 +8,7 @@
 #include <wx/scrolwin.h>
 
 #include "document/CommandTarget.h"
-#include "model/Observer.h"
+#include "document/DocumentObserver.h"
 #include "thumbnail/SeriesThumbnail.h"
 #include "thumbnail/SeriesThumbnailCache.h"
 #include "thumbnail/SeriesThumbnailWorker.h"
@@ -21,7 +21,7 @@ class CVelmoraDoc;
 // the description, modality, series number and image count. The series of the active viewport is
 // highlighted; a click shows a series in the active viewport, a drag carries it onto a viewport.
 // The pane also answers the View menu's command that shows and hides it.
-class CSeriesThumbnailStrip : public wxScrolledCanvas, public CObserver, public ICommandTarget {
+class CSeriesThumbnailStrip : public wxScrolledCanvas, public CDocumentObserver, public ICommandTarget {
 public:
     static constexpr const wchar_t* kCaption = L"Series";
     static constexpr const char* kPaneName = "SeriesThumbnails";
@@ -30,16 +30,13 @@ public:
     explicit CSeriesThumbnailStrip(wxWindow* parent);
     ~CSeriesThumbnailStrip() override;
 
-    // Listens to `document` from now on; the thumbnails are made when it sends NOTIFY_LOADED.
-    void AttachDocument(CVelmoraDoc* document);
-    CVelmoraDoc* GetDocument() const;
+    // The thumbnails are made when the attached document sends NOTIFY_LOADED.
     // One cell per series of the document, in the tree's order; thumbnails the cache holds show at
     // once, the others are made in the background.
     void Rebuild();
 
     void Update(IObserver* sender, unsigned code, void* param) override;
     using wxScrolledCanvas::Update;
-    void SetSubject(ISObserver* subject) override;
     bool OnCmdMsg(unsigned id, CCmdUI* update) override;
 
     size_t GetCount() const { return cells.size(); }
@@ -58,6 +55,8 @@ public:
     void ShowSeries(size_t index);
 
 private:
+    // The cells, the cache and the waiting work go with the document.
+    void OnDocumentGone() override;
     struct Cell {
         CDicomSeries* series = nullptr;
         SeriesThumbnail thumbnail;
@@ -77,7 +76,6 @@ private:
     void OnMotion(wxMouseEvent& event);
     void OnSize(wxSizeEvent& event);
 
-    CVelmoraDoc* document = nullptr;
     std::vector<Cell> cells;
     CSeriesThumbnailCache cache;
     CSeriesThumbnailWorker worker;

@@ -9,33 +9,13 @@
 #include "imaging/ImageCasts.h"
 #include "imaging/ImageObject.h"
 #include "layout/ViewportLayout.h"
+#include "view/CrispShapes.h"
 #include "view/ViewMapping.h"
 
 const wxColour CViewportPainter::kReferenceLineColour(255, 220, 0);
 const wxColour CViewportPainter::kActiveFrameColour(45, 125, 210);
 
 namespace {
-
-// Lines are drawn without antialiasing, so a line's pixels carry its colour.
-class CCrispLines {
-public:
-    explicit CCrispLines(wxDC& dc) : context(dc.GetGraphicsContext()) {
-        if (context) {
-            previous = context->GetAntialiasMode();
-            context->SetAntialiasMode(wxANTIALIAS_NONE);
-        }
-    }
-    ~CCrispLines() {
-        if (context)
-            context->SetAntialiasMode(previous);
-    }
-    CCrispLines(const CCrispLines&) = delete;
-    CCrispLines& operator=(const CCrispLines&) = delete;
-
-private:
-    wxGraphicsContext* context;
-    wxAntialiasMode previous = wxANTIALIAS_DEFAULT;
-};
 
 wxPoint Rounded(const Point& point) {
     return wxPoint(static_cast<int>(std::lround(point.x)), static_cast<int>(std::lround(point.y)));
@@ -72,7 +52,7 @@ ScaleBar CViewportPainter::ScaleBarFor(CBaseObject* object, float zoom, int cell
 void CViewportPainter::DrawReferenceLines(const std::vector<WindowLine>& lines) {
     if (lines.empty())
         return;
-    CCrispLines crisp(dc);
+    CCrispShapes crisp(dc);
     const wxColour faint(kReferenceLineColour.Red() / 2, kReferenceLineColour.Green() / 2, 0);
     for (const WindowLine& line : lines) {
         dc.SetPen(line.stackBound ? wxPen(faint, 1, wxPENSTYLE_SHORT_DASH) : wxPen(kReferenceLineColour, 2));
@@ -103,7 +83,7 @@ void CViewportPainter::DrawScaleBar(const ScaleBar& bar, const wxSize& cell, int
     const int left = (cell.x - length) / 2;
     const int right = left + length;
     {
-        CCrispLines crisp(dc);
+        CCrispShapes crisp(dc);
         // A dark edge under the bar, as under the text.
         const std::pair<wxColour, int> strokes[] = {{*wxBLACK, 3}, {textColour, 1}};
         for (const auto& [colour, width] : strokes) {

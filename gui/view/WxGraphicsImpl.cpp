@@ -20,6 +20,7 @@
 #include "app/VLSetting.h"
 #include "imaging/FramePicture.h"
 #include "picture/Picture.h"
+#include "view/CrispShapes.h"
 #include "view/WxPicture.h"
 
 namespace {
@@ -73,27 +74,6 @@ wxImage FramePicture(DicomImage& image, unsigned frame) {
     return picture ? ToWxImage(*picture) : wxImage();
 }
 
-// Lines and outlines are drawn without antialiasing for the time the object lives, so a one-pixel
-// line covers exactly one pixel across.
-class CCrispShapes {
-public:
-    explicit CCrispShapes(wxDC& dc) : context(dc.GetGraphicsContext()) {
-        if (context) {
-            previous = context->GetAntialiasMode();
-            context->SetAntialiasMode(wxANTIALIAS_NONE);
-        }
-    }
-    ~CCrispShapes() {
-        if (context)
-            context->SetAntialiasMode(previous);
-    }
-    CCrispShapes(const CCrispShapes&) = delete;
-    CCrispShapes& operator=(const CCrispShapes&) = delete;
-
-private:
-    wxGraphicsContext* context;
-    wxAntialiasMode previous = wxANTIALIAS_DEFAULT;
-};
 
 // Which two source pixels a window pixel lies between, and the weight (of 256) of the second.
 struct CSampleTap {
