@@ -101,6 +101,8 @@ public:
     void SetCursor(CursorId cursor) override;
     void StartAnimationTimer(int periodMilliseconds) override;
     void StopAnimationTimer() override;
+    // A stopped timer sends no more ticks.
+    bool IsAnimationTimerRunning() const { return animationTimer.IsRunning(); }
     void UpdateNow() override;
     bool HasScrollBar(bool horizontal) override;
     int GetZoomSliderPosition() override { return sliderPosition; }

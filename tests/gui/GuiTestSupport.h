@@ -5,17 +5,7 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/stopwatch.h>
-#include <wx/utils.h>
 #include <wx/window.h>
-
-// Runs the event loop for a while, so paints, timers and simulated input are delivered.
-inline void Pump(int milliseconds) {
-    wxStopWatch watch;
-    do {
-        wxTheApp->Yield(true);
-        wxMilliSleep(5);
-    } while (watch.Time() < milliseconds);
-}
 
 // Runs the event loop until `condition` holds or `milliseconds` pass; returns whether it holds.
 // Between checks it waits for the next event (a bounded wait, so conditions set by other threads

@@ -214,9 +214,8 @@ TEST_F(VelmoraView, CineTimerMovesThePlaneAndStopReturnsToTheStart) {
     ASSERT_TRUE(view->OnCmdMsg(ID_ANIM_STOP, nullptr));
     EXPECT_EQ(CurrentFrame(), 0);
     EXPECT_FALSE(document.IsAnimationRunning());
-    // No tick arrives after the stop: an absence, so the loop runs for a while.
-    Pump(150);
-    EXPECT_EQ(CurrentFrame(), 0);
+    // No tick can arrive after the stop.
+    EXPECT_FALSE(view->IsAnimationTimerRunning());
     GetSettings()->SetAnimation(saved);
 }
 
@@ -253,13 +252,15 @@ TEST_F(VelmoraView, ADocumentClosedFirstLeavesAnEmptyView) {
     ASSERT_TRUE(PumpUntil([this] { return view->GetClientSize().GetWidth() > 300; }, 3000));
     view->OnInitialUpdate();
     ASSERT_TRUE(view->OnCmdMsg(ID_ANIM_PLAY, nullptr));
+    ASSERT_TRUE(view->IsAnimationTimerRunning());
     own.reset();
     EXPECT_EQ(view->GetDocument(), nullptr);
     Paint();
     int cw = 0, ch = 0;
     view->GetClientSize(&cw, &ch);
     EXPECT_EQ(BrightPixels(view->GetBackBufferImage(), 0, 0, cw, ch), 0);
-    Pump(100); // a timer tick, were one left, would find no document: an absence, so a while
+    // The cine timer went with the document: no tick can reach a view without one.
+    EXPECT_FALSE(view->IsAnimationTimerRunning());
 }
 
 // The value under the cursor reaches the frame's pixel pane whatever the tool, without

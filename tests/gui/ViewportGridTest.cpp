@@ -103,9 +103,9 @@ protected:
         Paint();
     }
     void TearDown() override {
-        if (frame)
-            frame->Destroy();
-        Pump(20);
+        if (frame) {
+            EXPECT_TRUE(DestroyAndWait(frame));
+        }
         // A layout command remembers its grid for the next document; later tests start from one viewport.
         RememberLayoutShape(LayoutShape::Single);
     }
