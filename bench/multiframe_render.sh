@@ -18,16 +18,7 @@ trap 'rm -rf "$work"' EXIT
 "$build/bench/multiframe_bench" write "$work/run.dcm" "$frames"
 echo "input: $frames frames of 512x512, 16 bits, native ($(du -m "$work/run.dcm" | cut -f1) MB); $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg)"
 
-measure() { # appends "seconds kilobytes" of one run of the command to the file $1
-    local out=$1
-    shift
-    /usr/bin/time -f '%e %M %U %S' -o "$work/time" "$@" >/dev/null 2>&1
-    awk '{ print $1, $2, $3 + $4 }' "$work/time" >>"$out"
-}
-
-median() { # the median of column $2 of file $1
-    sort -g -k"$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END { print v[int((NR + 1) / 2)] }'
-}
+source "$(dirname "$0")/process_figures.sh"
 
 # CPU (user + system) is the figure to trust on a machine busy with other work.
 printf '%-8s %-32s %10s %10s %10s\n' frame program "wall s" "CPU s" "peak MB"

@@ -28,16 +28,7 @@ for tag in 0010,0010 0010,0040 0010,0030 0010,0020 0010,1010 0008,0020 0008,0030
     tags+=(-t "$tag")
 done
 
-measure() { # appends "seconds kilobytes cpu-seconds" of one run of the command to the file $1
-    local out=$1
-    shift
-    /usr/bin/time -f '%e %M %U %S' -o "$work/time" "$@" >/dev/null 2>&1
-    awk '{ print $1, $2, $3 + $4 }' "$work/time" >>"$out"
-}
-
-median() { # the median of column $2 of file $1
-    sort -g -k"$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END { print v[int((NR + 1) / 2)] }'
-}
+source "$(dirname "$0")/process_figures.sh"
 
 load=$(cut -d' ' -f1 /proc/loadavg)
 for _ in $(seq "$pairs"); do
