@@ -16,6 +16,7 @@
 #include "layout/ViewportLayout.h"
 #include "model/DicomContainer.h"
 #include "model/DicomSeries.h"
+#include "model/ImageWalk.h"
 #include "picture/Picture.h"
 #include "view/SeriesDropTarget.h"
 #include "view/WxPicture.h"
@@ -89,24 +90,21 @@ void CSeriesThumbnailStrip::Rebuild() {
     std::vector<SeriesThumbnailRequest> pending;
     CVelmoraDoc* doc = GetDocument();
     if (CDicomContainer* container = doc ? doc->GetContainer() : nullptr) {
-        for (const auto& patient : container->GetPatients())
-            for (const auto& study : patient->GetStudies())
-                for (const auto& series : study->GetSeriesCollection()) {
-                    const SeriesThumbnailRequest request = DescribeSeries(*series);
-                    Cell cell;
-                    cell.series = series.get();
-                    cell.thumbnail.series = series.get();
-                    cell.thumbnail.description = request.description;
-                    cell.thumbnail.seriesNumber = request.seriesNumber;
-                    cell.thumbnail.imageCount = request.imageCount;
-                    cell.thumbnail.sourcePath =
-                        request.paths.empty() ? std::wstring() : request.paths.front();
-                    if (const SeriesThumbnail* kept = cache.Find(request))
-                        Place(cell, *kept);
-                    else
-                        pending.push_back(request);
-                    cells.push_back(std::move(cell));
-                }
+        ForEachSeries(*container, [&](CDicomSeries& series) {
+            const SeriesThumbnailRequest request = DescribeSeries(series);
+            Cell cell;
+            cell.series = &series;
+            cell.thumbnail.series = &series;
+            cell.thumbnail.description = request.description;
+            cell.thumbnail.seriesNumber = request.seriesNumber;
+            cell.thumbnail.imageCount = request.imageCount;
+            cell.thumbnail.sourcePath = request.paths.empty() ? std::wstring() : request.paths.front();
+            if (const SeriesThumbnail* kept = cache.Find(request))
+                Place(cell, *kept);
+            else
+                pending.push_back(request);
+            cells.push_back(std::move(cell));
+        });
     }
     LayoutCells();
     UpdateHighlight();

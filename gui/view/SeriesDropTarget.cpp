@@ -8,6 +8,7 @@
 #include "layout/ViewportLayout.h"
 #include "model/DicomContainer.h"
 #include "model/DicomSeries.h"
+#include "model/ImageWalk.h"
 
 namespace {
 
@@ -37,12 +38,12 @@ CDicomSeries* DecodeSeriesDrag(CVelmoraDoc& document, const std::string& bytes) 
     CDicomContainer* container = document.GetContainer();
     if (!container)
         return nullptr;
-    for (const auto& patient : container->GetPatients())
-        for (const auto& study : patient->GetStudies())
-            for (const auto& series : study->GetSeriesCollection())
-                if (Address(series.get()) == wanted)
-                    return series.get();
-    return nullptr;
+    CDicomSeries* found = nullptr;
+    ForEachSeries(*container, [&](CDicomSeries& series) {
+        if (!found && Address(&series) == wanted)
+            found = &series;
+    });
+    return found;
 }
 
 CSeriesDropTarget::CSeriesDropTarget(CVelmoraDoc* document, HitTest hitTest, FileOpener openFiles)
