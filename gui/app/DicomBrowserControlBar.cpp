@@ -15,6 +15,7 @@
 #include "imaging/DCMImageObject.h"
 #include "imaging/ImageCasts.h"
 #include "model/DicomContainer.h"
+#include "model/ImageWalk.h"
 #include "model/NodeLabel.h"
 #include "resources/ArtProvider.h"
 
@@ -105,6 +106,7 @@ CDicomBrowserControlBar::CDicomBrowserControlBar(wxWindow* parent)
     tree->Bind(wxEVT_TREE_SEL_CHANGING, &CDicomBrowserControlBar::OnSelChanging, this);
     tree->Bind(wxEVT_TREE_SEL_CHANGED, &CDicomBrowserControlBar::OnSelChanged, this);
     tree->Bind(wxEVT_TREE_ITEM_RIGHT_CLICK, &CDicomBrowserControlBar::OnRightClick, this);
+    tree->Bind(wxEVT_TREE_ITEM_EXPANDING, &CDicomBrowserControlBar::OnExpanding, this);
     toolBar->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &CDicomBrowserControlBar::OnDropDown, this, ID_SORT_MENU);
     for (int& id : menuIds) {
         id = wxWindow::NewControlId();
@@ -122,6 +124,7 @@ CDicomBrowserControlBar::~CDicomBrowserControlBar() {
     tree->Unbind(wxEVT_TREE_SEL_CHANGING, &CDicomBrowserControlBar::OnSelChanging, this);
     tree->Unbind(wxEVT_TREE_SEL_CHANGED, &CDicomBrowserControlBar::OnSelChanged, this);
     tree->Unbind(wxEVT_TREE_ITEM_RIGHT_CLICK, &CDicomBrowserControlBar::OnRightClick, this);
+    tree->Unbind(wxEVT_TREE_ITEM_EXPANDING, &CDicomBrowserControlBar::OnExpanding, this);
     DetachFromSubject();
     for (int id : menuIds)
         wxWindow::UnreserveControlId(id);
@@ -130,6 +133,7 @@ CDicomBrowserControlBar::~CDicomBrowserControlBar() {
 void CDicomBrowserControlBar::OnDocumentGone() {
     if (!destroying) {
         CFlagGuard guard(rebuilding);
+        pendingImages.clear();
         tree->DeleteAllItems();
     }
 }
@@ -143,6 +147,7 @@ CBaseObject* CDicomBrowserControlBar::GetItemObject(const wxTreeItemId& item) co
 
 void CDicomBrowserControlBar::Rebuild() {
     CFlagGuard guard(rebuilding);
+    pendingImages.clear();
     tree->DeleteAllItems();
     CVelmoraDoc* doc = GetDocument();
     if (!doc)
@@ -162,8 +167,10 @@ void CDicomBrowserControlBar::Rebuild() {
 void CDicomBrowserControlBar::AddPatients(CBaseObject* current) {
     auto* container = static_cast<CDicomContainer*>(GetDocument()->GetRoot().get());
     container->SortPatients(sortMode == ID_SORT_ASCENDING);
+    size_t imageCount = 0;
+    ForEachSeries(*container, [&](CDicomSeries& series) { imageCount += series.GetImages().size(); });
+    imagesOnDemand = imageCount > eagerImageLimit;
     const wxTreeItemId top = tree->AddRoot(GetNodeLabel(container), PICTURE_TOP);
-    wxTreeItemId selected;
     for (const DicomPatientPtr& patient : container->GetPatients()) {
         const wxTreeItemId patientNode =
             tree->AppendItem(top, GetNodeLabel(patient.get()), PatientPicture(patient.get()), -1,
@@ -180,22 +187,67 @@ void CDicomBrowserControlBar::AddPatients(CBaseObject* current) {
                     studyNode, GetNodeLabel(series.get()), PICTURE_SERIES, -1, new CNodeData(series.get()));
                 if (series.get() == current)
                     ExpandChain(studyNode, true);
-                for (const auto& image : series->GetImages()) {
-                    const wxTreeItemId imageNode = tree->AppendItem(
-                        seriesNode, GetNodeLabel(image.get()), PICTURE_IMAGE, -1, new CNodeData(image.get()));
-                    if (image.get() == current) {
-                        ExpandChain(seriesNode, true);
-                        selected = imageNode;
-                    }
-                }
+                if (imagesOnDemand)
+                    tree->SetItemHasChildren(seriesNode, !series->GetImages().empty());
+                else
+                    AddImages(seriesNode, *series, series->GetImages().size());
             }
         }
     }
-    if (selected.IsOk())
-        tree->SelectItem(selected);
+    if (current && current->IsImage())
+        SelectObject(top, current);
 }
 
-wxTreeItemId CDicomBrowserControlBar::FirstShowableLeaf(const wxTreeItemId& root) const {
+void CDicomBrowserControlBar::AddImages(const wxTreeItemId& seriesNode, CDicomSeries& series, size_t count) {
+    const auto& images = series.GetImages();
+    count = std::min(count, images.size());
+    for (size_t i = tree->GetChildrenCount(seriesNode, false); i < count; ++i)
+        tree->AppendItem(seriesNode, GetNodeLabel(images[i].get()), PICTURE_IMAGE, -1,
+                         new CNodeData(images[i].get()));
+}
+
+void CDicomBrowserControlBar::EnsureImages(const wxTreeItemId& node, size_t index) {
+    if (!imagesOnDemand || !node.IsOk())
+        return;
+    CBaseObject* object = GetItemObject(node);
+    if (!object || object->GetKind() != KIND_SERIES)
+        return;
+    auto& series = *static_cast<CDicomSeries*>(object);
+    AddImages(node, series, std::max(index + 1, imagesPerBatch));
+    if (tree->GetChildrenCount(node, false) >= series.GetImages().size())
+        return;
+    // The rest follow a batch at a time between the window's events.
+    if (std::none_of(pendingImages.begin(), pendingImages.end(),
+                     [&](const wxTreeItemId& pending) { return pending == node; }))
+        pendingImages.push_back(node);
+    if (!batchQueued) {
+        batchQueued = true;
+        CallAfter(&CDicomBrowserControlBar::AddPendingBatch);
+    }
+}
+
+void CDicomBrowserControlBar::AddPendingBatch() {
+    batchQueued = false;
+    if (pendingImages.empty() || destroying)
+        return;
+    const wxTreeItemId node = pendingImages.front();
+    auto* series = static_cast<CDicomSeries*>(GetItemObject(node));
+    const size_t count = tree->GetChildrenCount(node, false) + imagesPerBatch;
+    AddImages(node, *series, count);
+    if (count >= series->GetImages().size())
+        pendingImages.erase(pendingImages.begin());
+    if (!pendingImages.empty()) {
+        batchQueued = true;
+        CallAfter(&CDicomBrowserControlBar::AddPendingBatch);
+    }
+}
+
+void CDicomBrowserControlBar::OnExpanding(wxTreeEvent& event) {
+    EnsureImages(event.GetItem(), 0);
+    event.Skip();
+}
+
+wxTreeItemId CDicomBrowserControlBar::FirstShowableLeaf(const wxTreeItemId& root) {
     const wxTreeItemId first = FirstLeaf(root);
     std::vector<wxTreeItemId> pending{root};
     while (!pending.empty()) {
@@ -207,6 +259,7 @@ wxTreeItemId CDicomBrowserControlBar::FirstShowableLeaf(const wxTreeItemId& root
                 return node;
             continue;
         }
+        EnsureImages(node, 0);
         std::vector<wxTreeItemId> children;
         wxTreeItemIdValue cookie;
         for (wxTreeItemId child = tree->GetFirstChild(node, cookie); child.IsOk();
@@ -217,9 +270,22 @@ wxTreeItemId CDicomBrowserControlBar::FirstShowableLeaf(const wxTreeItemId& root
     return first;
 }
 
-wxTreeItemId CDicomBrowserControlBar::FindObject(const wxTreeItemId& node, const CBaseObject* object) const {
-    if (GetItemObject(node) == object)
+wxTreeItemId CDicomBrowserControlBar::FindObject(const wxTreeItemId& node, const CBaseObject* object) {
+    CBaseObject* shown = GetItemObject(node);
+    if (shown == object)
         return node;
+    // A series whose images are not all in the tree yet is searched in the model, and gets the
+    // nodes up to the object only when it holds it.
+    if (imagesOnDemand && shown && shown->GetKind() == KIND_SERIES) {
+        const auto& images = static_cast<CDicomSeries*>(shown)->GetImages();
+        if (tree->GetChildrenCount(node, false) < images.size()) {
+            const auto found = std::find_if(images.begin(), images.end(),
+                                            [&](const auto& image) { return image.get() == object; });
+            if (found == images.end())
+                return wxTreeItemId();
+            EnsureImages(node, static_cast<size_t>(found - images.begin()));
+        }
+    }
     wxTreeItemIdValue cookie;
     for (wxTreeItemId child = tree->GetFirstChild(node, cookie); child.IsOk();
          child = tree->GetNextChild(node, cookie)) {
@@ -253,9 +319,10 @@ void CDicomBrowserControlBar::ExpandChain(const wxTreeItemId& node, bool expand)
     }
 }
 
-wxTreeItemId CDicomBrowserControlBar::FirstLeaf(const wxTreeItemId& node) const {
+wxTreeItemId CDicomBrowserControlBar::FirstLeaf(const wxTreeItemId& node) {
     wxTreeItemId item = node;
     while (item.IsOk() && tree->ItemHasChildren(item)) {
+        EnsureImages(item, 0);
         wxTreeItemIdValue cookie;
         item = tree->GetFirstChild(item, cookie);
     }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <vector>
+
 #include <wx/panel.h>
 #include <wx/treectrl.h>
 
@@ -11,6 +14,7 @@ class wxAuiToolBar;
 class wxAuiToolBarEvent;
 class wxMenu;
 class CBaseObject;
+class CDicomSeries;
 class CVelmoraDoc;
 
 // The pane of a document window that shows the document's patients, studies, series and images as
@@ -74,6 +78,15 @@ public:
     // The object a node shows; null for none.
     CBaseObject* GetItemObject(const wxTreeItemId& item) const;
 
+    // Above `eagerLimit` images in the document, a series' image nodes are added when it is first
+    // expanded or one of its images is selected, `batch` at once and the rest between the window's
+    // events, so that a folder of tens of thousands of files does not hold up the window while the
+    // tree fills. Takes effect at the next rebuild; 2000 and 500 unless set.
+    void SetOnDemandFilling(size_t eagerLimit, size_t batch) {
+        eagerImageLimit = eagerLimit;
+        imagesPerBatch = std::max<size_t>(1, batch);
+    }
+
     // Focus given to the pane goes to the tree.
     void SetFocus() override;
 
@@ -85,11 +98,18 @@ private:
     void ShowSortMenu();
     void DoLayout();
     // The first node without children, following the first child from `node` down.
-    wxTreeItemId FirstLeaf(const wxTreeItemId& node) const;
+    wxTreeItemId FirstLeaf(const wxTreeItemId& node);
     // The first leaf whose image can be shown (loading stops there), else the first leaf.
-    wxTreeItemId FirstShowableLeaf(const wxTreeItemId& root) const;
-    wxTreeItemId FindObject(const wxTreeItemId& node, const CBaseObject* object) const;
+    wxTreeItemId FirstShowableLeaf(const wxTreeItemId& root);
+    wxTreeItemId FindObject(const wxTreeItemId& node, const CBaseObject* object);
     void AddPatients(CBaseObject* current);
+    // Appends the image nodes of `series` after those already there, up to `count` in all.
+    void AddImages(const wxTreeItemId& seriesNode, CDicomSeries& series, size_t count);
+    // When images are added on demand: gives a series node its images up to `index` (at least a
+    // batch) now and queues the rest.
+    void EnsureImages(const wxTreeItemId& node, size_t index);
+    void AddPendingBatch();
+    void OnExpanding(wxTreeEvent& event);
 
     void OnSelChanging(wxTreeEvent& event);
     void OnSelChanged(wxTreeEvent& event);
@@ -107,6 +127,12 @@ private:
     // Selection changes made while rebuilding or tearing down are not handed to the document.
     bool rebuilding = false;
     bool destroying = false;
+    size_t eagerImageLimit = 2000;
+    size_t imagesPerBatch = 500;
+    bool imagesOnDemand = false;
+    // Series nodes whose images are still being added, oldest first.
+    std::vector<wxTreeItemId> pendingImages;
+    bool batchQueued = false;
     // Set while the pane itself makes an object current, so the notifications that causes are not
     // followed back into the tree.
     bool settingCurrent = false;

@@ -14,6 +14,7 @@
 #include <wx/msgdlg.h>
 #include <wx/slider.h>
 #include <wx/textentry.h>
+#include <wx/wupdlock.h>
 
 #include "app/AcceleratorTable.h"
 #include "app/ApplicationLook.h"
@@ -469,10 +470,14 @@ CChildFrame* CMainFrame::OpenDocument(const std::wstring& path) {
         menuDirty = true;
         return nullptr;
     }
-    notebook->SetPageText(notebook->GetPageIndex(child), child->GetTitle());
-    notebook->SetPageToolTip(notebook->GetPageIndex(child), path);
-    ApplyApplicationLookToWindow(look, *child);
-    child->ApplyLook(look);
+    {
+        // Each of these forces a paint of the whole window, image included: paint once, after.
+        wxWindowUpdateLocker paintOnce(notebook);
+        notebook->SetPageText(notebook->GetPageIndex(child), child->GetTitle());
+        notebook->SetPageToolTip(notebook->GetPageIndex(child), path);
+        ApplyApplicationLookToWindow(look, *child);
+        child->ApplyLook(look);
+    }
     menuDirty = true;
     SetTitle(child->GetTitle() + " - Velmora");
     if (child->GetView())

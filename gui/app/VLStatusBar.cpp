@@ -42,8 +42,9 @@ void CVLStatusBar::ShowZoom(float zoom) {
         return;
     const int percent = CViewMapping::ZoomPercent(zoom);
     slider->SetValue(std::max(0, std::min(400, percent)));
+    // No forced paint: on this toolkit it paints every waiting part of the window, the image
+    // included, and a resize or an open shows the zoom several times in a row.
     SetFieldText(FIELD_ZOOM, CViewMapping::ZoomPaneText(zoom));
-    Update();
 }
 
 void CVLStatusBar::SetPlaneText(const std::wstring& text) {

@@ -16,11 +16,14 @@ CImagePlane ReadImagePlane(CDCMImageObject& image) {
     return CImagePlane::FromDataset(*header.file->getDataset());
 }
 
-CSliceStack ReadSliceStack(CDicomSeries& series) {
+CImagePlane ReadSeriesPlane(CDicomSeries& series, size_t index) {
+    CDCMImageObject* image = series.GetImage(index, false);
+    return image ? ReadImagePlane(*image) : CImagePlane();
+}
+
+CSliceStack ReadSliceStack(CDicomSeries& series, const SeriesPlaneReader& reader) {
     std::vector<CImagePlane> planes;
-    for (size_t i = 0; i < series.GetImageCount(); ++i) {
-        CDCMImageObject* image = series.GetImage(i, false);
-        planes.push_back(image ? ReadImagePlane(*image) : CImagePlane());
-    }
+    for (size_t i = 0; i < series.GetImageCount(); ++i)
+        planes.push_back(reader(series, i));
     return CSliceStack(std::move(planes));
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
+
 #include "geometry/ImagePlane.h"
 #include "geometry/SliceStack.h"
 
@@ -10,5 +13,10 @@ class CDicomSeries;
 // of its file (read up to the pixel data, nothing kept). No geometry when neither can be read.
 CImagePlane ReadImagePlane(CDCMImageObject& image);
 
-// The planes of a series' images in the series' order.
-CSliceStack ReadSliceStack(CDicomSeries& series);
+// The plane of image `index` of a series; no geometry when it is no DICOM image.
+CImagePlane ReadSeriesPlane(CDicomSeries& series, size_t index);
+
+using SeriesPlaneReader = std::function<CImagePlane(CDicomSeries&, size_t)>;
+
+// The planes of a series' images in the series' order, each from `reader`.
+CSliceStack ReadSliceStack(CDicomSeries& series, const SeriesPlaneReader& reader = ReadSeriesPlane);

@@ -26,8 +26,8 @@ std::string ModalityOf(CDCMImageObject& image) {
 
 } // namespace
 
-CViewportLayout::CViewportLayout(LayoutShape shape, StackReader reader)
-    : shape(shape), reader(reader ? std::move(reader) : StackReader(ReadSliceStack)) {}
+CViewportLayout::CViewportLayout(LayoutShape shape, PlaneReader reader)
+    : shape(shape), reader(reader ? std::move(reader) : PlaneReader(ReadSeriesPlane)) {}
 
 void CViewportLayout::Reset() {
     viewports.fill({});
@@ -134,7 +134,7 @@ const CSliceStack& CViewportLayout::StackOf(CDicomSeries* series) {
         return kNoStack;
     auto found = stacks.find(series);
     if (found == stacks.end())
-        found = stacks.emplace(series, reader(*series)).first;
+        found = stacks.emplace(series, ReadSliceStack(*series, reader)).first;
     return found->second;
 }
 
@@ -201,8 +201,16 @@ std::vector<CDCMImageObject*> CViewportLayout::WindowLinkTargets() {
 
 CImagePlane CViewportLayout::PlaneOf(size_t index) {
     const Viewport& viewport = viewports.at(index);
-    const CSliceStack& stack = StackOf(viewport.series);
-    return viewport.imageIndex < stack.GetCount() ? stack.GetPlane(viewport.imageIndex) : CImagePlane();
+    if (!viewport.series)
+        return {};
+    if (auto found = stacks.find(viewport.series); found != stacks.end()) {
+        const CSliceStack& stack = found->second;
+        return viewport.imageIndex < stack.GetCount() ? stack.GetPlane(viewport.imageIndex) : CImagePlane();
+    }
+    // One image's plane needs one header: the whole series is read only where slices are compared,
+    // so the first picture of a long series is not held up by reading every file of it.
+    return viewport.imageIndex < viewport.series->GetImageCount() ? reader(*viewport.series, viewport.imageIndex)
+                                                                  : CImagePlane();
 }
 
 std::vector<ReferenceLine> CViewportLayout::ReferenceLinesOn(size_t index) {

@@ -10,6 +10,7 @@
 
 #include "geometry/ImagePlane.h"
 #include "geometry/OrientationMarkers.h"
+#include "geometry/SeriesPlanes.h"
 #include "geometry/SliceStack.h"
 #include "geometry/SliceSync.h"
 #include "layout/LayoutShape.h"
@@ -39,11 +40,12 @@ struct ReferenceLine {
 // owned; Reset forgets them when the tree goes.
 class CViewportLayout {
 public:
-    using StackReader = std::function<CSliceStack(CDicomSeries&)>;
+    using PlaneReader = SeriesPlaneReader;
     static constexpr size_t kMaxViewports = 9;
 
-    // `reader` gives a series' planes; the default reads them from its images' data sets or headers.
-    explicit CViewportLayout(LayoutShape shape = LayoutShape::Single, StackReader reader = {});
+    // `reader` gives the plane of a series' image; the default reads it from the image's data set or
+    // header.
+    explicit CViewportLayout(LayoutShape shape = LayoutShape::Single, PlaneReader reader = {});
 
     // Forgets every viewport's content, the links and the cached planes; keeps the shape and toggles.
     void Reset();
@@ -121,7 +123,7 @@ private:
     void FillEmptyVisible();
 
     LayoutShape shape;
-    StackReader reader;
+    PlaneReader reader;
     std::array<Viewport, kMaxViewports> viewports{};
     size_t active = 0;
     bool maximized = false;

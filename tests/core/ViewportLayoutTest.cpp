@@ -55,13 +55,13 @@ protected:
           prior(MakeSeries(12, {-50, -50, 3}, {0, 0, 2}, kLeft, kPosterior, "F2")),
           bareA(MakeSeries(6, {}, {}, kLeft, kPosterior, "", false)),
           bareB(MakeSeries(4, {}, {}, kLeft, kPosterior, "", false)),
-          layout(LayoutShape::Single, [this](CDicomSeries& series) { return StackOf(series); }) {}
+          layout(LayoutShape::Single, [this](CDicomSeries& series, size_t index) { return PlaneOf(series, index); }) {}
 
-    CSliceStack StackOf(CDicomSeries& series) {
-        ++reads;
+    CImagePlane PlaneOf(CDicomSeries& series, size_t index) {
+        ++reads[{&series, index}];
         for (FakeSeries* fake : {&axial, &thin, &coronal, &prior, &bareA, &bareB})
             if (fake->series.get() == &series)
-                return fake->stack;
+                return fake->stack.GetPlane(index);
         return {};
     }
     CBaseObject* First(FakeSeries& fake) { return fake.series->GetImage(0, false); }
@@ -78,7 +78,8 @@ protected:
     }
 
     FakeSeries axial, thin, coronal, prior, bareA, bareB;
-    int reads = 0;
+    // How often each plane was read, by series and image index.
+    std::map<std::pair<CDicomSeries*, size_t>, int> reads;
     CViewportLayout layout;
 };
 
@@ -186,7 +187,9 @@ TEST_F(ViewportLayoutTest, SynchronisedViewportsFollowByPositionInOneFrameOfRefe
     ASSERT_TRUE(layout.ShowImage(1, 3));
     EXPECT_TRUE(layout.FollowActive().empty());
     EXPECT_EQ(layout.GetViewport(0).imageIndex, 8u);
-    EXPECT_EQ(reads, 4) << "each series' planes are read once";
+    EXPECT_EQ(reads.size(), 12u + 24u + 10u + 12u) << "every plane of the four series is read";
+    for (const auto& [plane, count] : reads)
+        EXPECT_EQ(count, 1) << "read once: image " << plane.second;
 }
 
 TEST_F(ViewportLayoutTest, SeriesWithoutPositionsFollowByIndexAndSaySo) {
@@ -217,6 +220,14 @@ TEST_F(ViewportLayoutTest, LinkedSeriesFollowByTheOffsetTakenWhenLinked) {
     // A new Fill forgets links.
     layout.Fill(First(axial), {axial.series.get(), prior.series.get()});
     EXPECT_FALSE(layout.AreLinked(0, 1));
+}
+
+TEST_F(ViewportLayoutTest, PositionTextReadsOnlyTheShownImage) {
+    layout.Fill(First(axial), {axial.series.get()});
+    ASSERT_TRUE(layout.ShowImage(0, 5));
+    EXPECT_EQ(layout.PositionText(0), L"Image 6 / 12  Loc 10.0 mm");
+    EXPECT_EQ(layout.MarkersOn(0).left, "R");
+    EXPECT_EQ(reads.size(), 1u) << "a long series' other headers wait until slices are compared";
 }
 
 TEST_F(ViewportLayoutTest, ReferenceLinesMarkersAndPositionText) {

@@ -141,27 +141,28 @@ protected:
     std::unique_ptr<CVelmoraDoc> document;
 };
 
+// Patients ascending without regard to case; a patient of sex O has no picture; a study without
+// description shows its modality, without that its id, then "No Modality".
+const std::vector<std::string> kWholeTree = {
+    "All Patients [5]",
+    "  alpha [0]",
+    "    CT [4]",
+    "      No series description [3]",
+    "        alpha1.dcm [2]",
+    "        alpha2.dcm [2]",
+    "  Mid [-1]",
+    "    No Modality [4]",
+    "      No series description [3]",
+    "        mid.dcm [2]",
+    "  Zeta [1]",
+    "    Head [4]",
+    "      Axial [3]",
+    "        zeta.dcm [2]",
+};
+
 TEST_F(DicomBrowser, LoadingBuildsTheSortedTreeAndSelectsTheFirstImage) {
     OpenFolder();
-    // Patients ascending without regard to case; a patient of sex O has no picture; a study without
-    // description shows its modality, without that its id, then "No Modality".
-    const std::vector<std::string> expected = {
-        "All Patients [5]",
-        "  alpha [0]",
-        "    CT [4]",
-        "      No series description [3]",
-        "        alpha1.dcm [2]",
-        "        alpha2.dcm [2]",
-        "  Mid [-1]",
-        "    No Modality [4]",
-        "      No series description [3]",
-        "        mid.dcm [2]",
-        "  Zeta [1]",
-        "    Head [4]",
-        "      Axial [3]",
-        "        zeta.dcm [2]",
-    };
-    EXPECT_EQ(Describe(), expected);
+    EXPECT_EQ(Describe(), kWholeTree);
     EXPECT_EQ(pane->GetItemObject(tree->GetRootItem()), nullptr);
     EXPECT_EQ(pane->GetItemObject(Node({0})), document->GetContainer()->GetPatient(0));
 
@@ -274,6 +275,45 @@ TEST_F(DicomBrowser, SortingReordersAndKeepsTheCurrentImage) {
     EXPECT_EQ(SelectedObject(), zetaImage);
     EXPECT_TRUE(ChainExpanded(tree->GetSelection()));
     document->Detach(&view);
+}
+
+TEST_F(DicomBrowser, ManyImagesComeIntoTheTreeAsTheirSeriesIsReached) {
+    // Every image counts as many: series fill on demand, one image at a time.
+    pane->SetOnDemandFilling(0, 1);
+    OpenFolder();
+    // Rebuilt while the first series is still filling: what was queued for the old tree goes.
+    ASSERT_TRUE(pane->OnCmdMsg(ID_SORT_DESCENDING, nullptr));
+    ASSERT_TRUE(pane->OnCmdMsg(ID_SORT_ASCENDING, nullptr));
+    const wxTreeItemId alphaSeries = Node({0, 0, 0});
+    EXPECT_EQ(Text(tree->GetSelection()), "alpha1.dcm");
+    EXPECT_TRUE(ChainExpanded(tree->GetSelection()));
+    // The other series have no image nodes yet but can be opened.
+    for (const wxTreeItemId& series : {Node({1, 0, 0}), Node({2, 0, 0})}) {
+        EXPECT_EQ(tree->GetChildrenCount(series, false), 0u);
+        EXPECT_TRUE(tree->ItemHasChildren(series));
+    }
+    // The rest of a started series follows between events.
+    EXPECT_TRUE(PumpUntil([&] { return tree->GetChildrenCount(alphaSeries, false) == 2u; }));
+    EXPECT_EQ(Text(Node({0, 0, 0, 1})), "alpha2.dcm");
+
+    // Navigation reaches into a series not filled yet.
+    ASSERT_TRUE(document->NextImage(false, 4));
+    ASSERT_TRUE(document->NextImage(false, 4));
+    EXPECT_TRUE(PumpUntil([&] { return Text(tree->GetSelection()) == "mid.dcm"; }));
+    EXPECT_EQ(SelectedObject(), document->GetCurrentObject());
+    EXPECT_TRUE(ChainExpanded(tree->GetSelection()));
+
+    // Choosing an unfilled series chooses its first image.
+    const wxTreeItemId zetaSeries = Node({2, 0, 0});
+    wxTreeEvent click(wxEVT_TREE_ITEM_RIGHT_CLICK, tree, zetaSeries);
+    tree->GetEventHandler()->ProcessEvent(click);
+    EXPECT_TRUE(PumpUntil([&] { return Text(tree->GetSelection()) == "zeta.dcm"; }));
+    EXPECT_EQ(document->GetCurrentObject(), SelectedObject());
+
+    // Opened by hand, the whole tree ends as it is built at once.
+    tree->ExpandAll();
+    EXPECT_TRUE(PumpUntil([&] { return Describe() == kWholeTree; }));
+    EXPECT_EQ(Describe(), kWholeTree);
 }
 
 TEST_F(DicomBrowser, SelectionFollowsImageNavigation) {
