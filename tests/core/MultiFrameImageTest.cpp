@@ -134,6 +134,57 @@ TEST(MultiFrameImage, EveryFrameMatchesTheAllFramesRendering) {
     }
 }
 
+// The min-max window over every frame, found one frame at a time, must be the window DCMTK finds when
+// it holds every frame, whatever the samples' layout and rescaling.
+TEST(MultiFrameImage, MinMaxWindowOverAllFramesMatchesForEverySampleLayout) {
+    CTestFolder folder;
+    struct Case {
+        const char* name;
+        unsigned bitsAllocated, bitsStored;
+        bool isSigned;
+        const char *slope, *intercept, *photometric;
+        std::function<int(unsigned, unsigned, unsigned)> value;
+    };
+    auto ramp = [](unsigned frame, unsigned x, unsigned y) { return static_cast<int>(frame * 7 + x * 3 + y); };
+    const Case cases[] = {
+        {"8 bits", 8, 8, false, "", "", "", ramp},
+        {"12 of 16 bits, high bits set", 16, 12, false, "", "", "",
+         [](unsigned f, unsigned x, unsigned y) { return static_cast<int>(((x + y) % 2 ? 0xF000 : 0) | (f * 300 + x * 9 + y)); }},
+        {"signed, rescaled", 16, 16, true, "2", "-1024", "",
+         [](unsigned f, unsigned x, unsigned y) { return static_cast<int>(f * 50 + x * 3 + y) - 400; }},
+        {"signed 12 bits", 16, 12, true, "", "", "",
+         [](unsigned f, unsigned x, unsigned y) { return static_cast<int>(f * 100 + x * 30 + y) - 1500; }},
+        {"negative slope", 16, 16, false, "-1", "100", "", ramp},
+        {"fractional rescale", 16, 16, false, "0.5", "-0.3", "", ramp},
+        {"MONOCHROME1", 16, 16, false, "", "", "MONOCHROME1", ramp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSyntheticImage desc = FrameRun(EXS_LittleEndianExplicit, 1, false);
+        desc.bitsAllocated = c.bitsAllocated;
+        desc.bitsStored = c.bitsStored;
+        desc.isSigned = c.isSigned;
+        desc.rescaleSlope = c.slope;
+        desc.rescaleIntercept = c.intercept;
+        desc.photometric = c.photometric;
+        desc.pixel = [&c](unsigned frame, unsigned x, unsigned y, unsigned) { return c.value(frame, x, y); };
+        const std::string path = folder.File("layout.dcm");
+        ASSERT_TRUE(WriteSyntheticImage(desc, path));
+        CDCMImageObject image(Utf8ToWide(path));
+        ASSERT_TRUE(image.Load(image.GetFilePath()));
+        ASSERT_TRUE(image.RendersFramesOnDemand());
+        EXPECT_EQ(image.GetRenderedFrameCount(), 1u) << "the window needs no other frame rendered";
+
+        Reference reference(path);
+        reference.image->setMinMaxWindow(0);
+        double expectedCenter = 0, expectedWidth = 0, center = 0, width = 0;
+        reference.image->getWindow(expectedCenter, expectedWidth);
+        image.GetWindow(center, width);
+        EXPECT_DOUBLE_EQ(center, expectedCenter);
+        EXPECT_DOUBLE_EQ(width, expectedWidth);
+    }
+}
+
 // Operations reach the frames already rendered and the frames rendered after them alike.
 TEST(MultiFrameImage, OperationsApplyToFramesRenderedLater) {
     CTestFolder folder;
