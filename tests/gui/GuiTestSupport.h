@@ -9,7 +9,9 @@
 
 // Runs the event loop until `condition` holds or `milliseconds` pass; returns whether it holds.
 // Between checks it waits for the next event (a bounded wait, so conditions set by other threads
-// are seen too), never for a fixed time.
+// are seen too), never for a fixed time. It handles one turn of events at a time, never "until none
+// is left": a cine timer that fires faster than a slow (sanitizer) build paints would keep such a
+// loop from ever coming back to the condition.
 inline bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
     wxStopWatch watch;
     wxEventLoop loop;
@@ -17,8 +19,9 @@ inline bool PumpUntil(const std::function<bool()>& condition, int milliseconds =
     while (!condition()) {
         if (watch.Time() > milliseconds)
             return false;
-        wxTheApp->Yield(true);
         loop.DispatchTimeout(10);
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
     }
     return true;
 }
