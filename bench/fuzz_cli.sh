@@ -37,7 +37,8 @@ generator="$build/bench/fuzz_cases"
 # 4 GB of address space per run; AddressSanitizer reserves far more for its shadow memory, so a
 # sanitizer build runs with the time bound only.
 memory_kb=4194304
-if ldd "$cli" | grep -q libasan; then
+# (Not `ldd | grep -q`: under pipefail, grep leaving early can fail the pipe and hide the match.)
+if [[ $(ldd "$cli") == *libasan* ]]; then
     memory_kb=unlimited
 fi
 
