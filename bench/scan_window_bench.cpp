@@ -1,7 +1,9 @@
 // Prints how long the viewer's window goes without processing an event while it opens a scanned
 // folder: a timer asks to fire every 10 ms, and the gaps between the ticks the window processes
-// (from the open to the tab's first painted picture) give the longest and the mean gap. With
-// --blocking the scan runs on the window's thread, as it did before scans ran in the background.
+// (from the open to the tab's first painted picture) give the longest and the mean gap, and for a
+// background scan the longest gap by the phase it began in (the new tab's first layout, the scan with
+// the hand-over of its tree, what follows). With --blocking the scan runs on the window's thread, as
+// it did before scans ran in the background.
 // Opens the viewer's main window, so it needs a display; the folder comes from write_series:
 //   build/bench/write_series /tmp/scan 10000 64
 //   xvfb-run -a -s "-screen 0 1600x1200x24" build/bench/scan_window_bench /tmp/scan [--blocking]
@@ -24,6 +26,7 @@
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
 #include "app/VelmoraApp.h"
+#include "app/WindowTaskWaiter.h"
 #include "document/VelmoraDoc.h"
 #include "model/DicomContainer.h"
 #include "model/DicomPatient.h"
@@ -86,12 +89,24 @@ int main(int argc, char** argv) {
     if (blocking)
         SetTaskWaitHost(nullptr);
 
+    // Each tick, and whether the scan was running then (the window waiting for it).
     std::vector<Clock::time_point> ticks;
+    std::vector<int> phases; // 0 before the scan started, 1 while it ran, 2 after
+    auto* waiter = dynamic_cast<CWindowTaskWaiter*>(GetTaskWaitHost());
+    auto phase = [&] {
+        const bool running = waiter && waiter->GetWaiting();
+        const int last = phases.empty() ? 0 : phases.back();
+        return running ? 1 : (last == 0 ? 0 : 2);
+    };
     wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { ticks.push_back(Clock::now()); });
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        ticks.push_back(Clock::now());
+        phases.push_back(phase());
+    });
     timer.Start(10);
     const auto start = Clock::now();
     ticks.push_back(start);
+    phases.push_back(0);
     const bool opened = app.OpenDocumentFile(Utf8ToWide(folder) + L"/");
     const auto scanned = Clock::now();
     CChildFrame* child = opened ? frame->GetActiveChild() : nullptr;
@@ -99,6 +114,7 @@ int main(int argc, char** argv) {
     const auto painted = Clock::now();
     timer.Stop();
     ticks.push_back(painted);
+    phases.push_back(2);
 
     size_t images = 0;
     if (child)
@@ -110,12 +126,16 @@ int main(int argc, char** argv) {
     double longest = 0;
     double longestAt = 0;
     double total = 0;
+    // By the phase the gap began in: a gap that began while the scan ran and ended after it holds
+    // the hand-over of the tree.
+    double longestIn[3] = {0, 0, 0};
     for (size_t i = 1; i < ticks.size(); ++i) {
         const double gap = Milliseconds(ticks[i] - ticks[i - 1]);
         if (gap > longest) {
             longest = gap;
             longestAt = Milliseconds(ticks[i - 1] - start);
         }
+        longestIn[phases[i - 1]] = std::max(longestIn[phases[i - 1]], gap);
         total += gap;
     }
     std::printf("%s scan of %s: %zu images, scan %.0f ms, first picture %.0f ms\n",
@@ -123,6 +143,9 @@ int main(int argc, char** argv) {
                 Milliseconds(scanned - start), Milliseconds(painted - start));
     std::printf("window events (10 ms timer): %zu ticks, longest gap %.1f ms (from %.0f ms), mean gap %.1f ms\n",
                 ticks.size() - 2, longest, longestAt, total / static_cast<double>(ticks.size() - 1));
+    if (!blocking)
+        std::printf("longest gap by phase: opening the tab %.1f ms, scan and hand-over %.1f ms, after %.1f ms\n",
+                    longestIn[0], longestIn[1], longestIn[2]);
 
     frame->CloseAllDocuments();
     app.ExitInstance();
