@@ -2,9 +2,9 @@
 # Runs every velmora-cli command over hostile inputs (written by build/bench/fuzz_cases) with a time and
 # memory bound per run, and counts the outcomes. Each run is bounded in processor time (--cpu-seconds:
 # a busy loop) and, more loosely, in wall time (--seconds: a run that blocks), so a loaded machine
-# slows the runs down without making them faults. A run passes when it ends with status 0, or with status 1
-# and a message; a crash, a time-out, a usage error or a silent failure is a fault. Exit status 1 when
-# any run faulted.
+# slows the runs down without making them faults. A run passes when it ends with status 0, or with
+# status 1 and a message; a crash, a time-out, a usage error, a silent failure or a sanitizer's report
+# is a fault. Exit status 1 when any run faulted.
 #
 #   bench/fuzz_cli.sh [--cases N] [--seed S] [--build DIR] [--seconds T] [--cpu-seconds C] [--keep] [--progress]
 #
@@ -65,6 +65,10 @@ run() {
         exec timeout -s KILL "$seconds" "$cli" "$@"
     ) >/dev/null 2>"$work/stderr"
     status=$?
+    # A sanitizer's report is a fault whatever the status it left.
+    if grep -qE "runtime error:|ERROR: (Address|UndefinedBehavior)Sanitizer" "$work/stderr"; then
+        status=sanitizer
+    fi
     runs=$((runs + 1))
     by_status[$status]=$((${by_status[$status]:-0} + 1))
     if [[ $status != 0 && $status != 1 ]]; then
