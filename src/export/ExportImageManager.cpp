@@ -1,5 +1,9 @@
 #include "export/ExportImageManager.h"
 
+#include <algorithm>
+#include <map>
+#include <memory>
+
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 
@@ -11,10 +15,12 @@
 #include "model/DicomPatient.h"
 #include "model/DicomSeries.h"
 #include "model/DicomStudy.h"
+#include "model/Progress.h"
 #include "picture/Picture.h"
 #include "util/FileSystem.h"
 #include "util/PathUtils.h"
 #include "util/PictureFormats.h"
+#include "util/TaskControl.h"
 
 namespace {
 
@@ -42,61 +48,67 @@ CExportImageManager::CExportImageManager(const std::wstring& extension, const st
       subFolders(subFolders) {}
 
 bool CExportImageManager::Export(int source, CBaseObject* object) {
+    return Plan(source, object) && WritePlan();
+}
+
+bool CExportImageManager::Plan(int source, CBaseObject* object) {
     summary.Clear();
     usedStems.clear();
+    plan.clear();
     bool found = false;
     if (!object) {
         summary.Fail(L"nothing is loaded");
     } else if (object->GetKind() != KIND_CONTAINER) {
-        found = object->IsImage() && ExportImage(static_cast<CImageObject*>(object), folder);
+        found = object->IsImage() && PlanImage(static_cast<CImageObject*>(object), folder);
         if (!object->IsImage())
             summary.Fail(L"nothing to export");
     } else {
         auto* container = static_cast<CDicomContainer*>(object);
         switch (source) {
         case EXPORT_CURRENT_IMAGE:
-            found = ExportImage(container->GetCurrentImage(), folder);
+            found = PlanImage(container->GetCurrentImage(), folder);
             break;
         case EXPORT_CURRENT_SERIES:
-            found = ExportSeries(container->GetCurrentSeries(), folder);
+            found = PlanSeries(container->GetCurrentSeries(), folder);
             break;
         case EXPORT_CURRENT_STUDY:
-            found = ExportStudy(container->GetCurrentStudy(), folder);
+            found = PlanStudy(container->GetCurrentStudy(), folder);
             break;
         case EXPORT_CURRENT_PATIENT:
-            found = ExportPatient(container->GetCurrentPatient(), folder);
+            found = PlanPatient(container->GetCurrentPatient(), folder);
             break;
         case EXPORT_ALL_PATIENTS:
-            found = ExportAllPatients(container, folder);
+            found = PlanAllPatients(container, folder);
             break;
         default:
             summary.Fail(L"unknown source");
             break;
         }
     }
-    return found && summary.IsComplete();
+    planFound = found;
+    return found;
 }
 
-bool CExportImageManager::ExportAllPatients(CDicomContainer* container, const std::wstring& target) {
+bool CExportImageManager::PlanAllPatients(CDicomContainer* container, const std::wstring& target) {
     if (!container)
         return false;
     for (const auto& patient : container->GetPatients())
-        ExportPatient(patient.get(), target);
+        PlanPatient(patient.get(), target);
     return true;
 }
 
-bool CExportImageManager::ExportPatient(CDicomPatient* patient, const std::wstring& target) {
+bool CExportImageManager::PlanPatient(CDicomPatient* patient, const std::wstring& target) {
     if (!patient)
         return false;
     std::wstring path = target;
     if (subFolders)
         path += MakeSafeFolderName(L"Patient-" + patient->GetPatientId()) + kPathSeparator;
     for (const auto& study : patient->GetStudies())
-        ExportStudy(study.get(), path);
+        PlanStudy(study.get(), path);
     return true;
 }
 
-bool CExportImageManager::ExportStudy(CDicomStudy* study, const std::wstring& target) {
+bool CExportImageManager::PlanStudy(CDicomStudy* study, const std::wstring& target) {
     if (!study)
         return false;
     std::wstring path = target;
@@ -104,11 +116,11 @@ bool CExportImageManager::ExportStudy(CDicomStudy* study, const std::wstring& ta
         path += MakeSafeFolderName(L"Study-" + study->GetStudyId() + L"[" + study->GetStudyDate() + L"]") +
                 kPathSeparator;
     for (const auto& series : study->GetSeriesCollection())
-        ExportSeries(series.get(), path);
+        PlanSeries(series.get(), path);
     return true;
 }
 
-bool CExportImageManager::ExportSeries(CDicomSeries* series, const std::wstring& target) {
+bool CExportImageManager::PlanSeries(CDicomSeries* series, const std::wstring& target) {
     if (!series)
         return false;
     std::wstring path = target;
@@ -116,15 +128,18 @@ bool CExportImageManager::ExportSeries(CDicomSeries* series, const std::wstring&
         path += MakeSafeFolderName(L"Series-" + std::to_wstring(series->GetSeriesNumber()) + L"-" +
                                    series->GetSeriesDescription()) +
                 kPathSeparator;
-    for (size_t i = 0; i < series->GetImageCount(); ++i) {
-        CDCMImageObject* image = series->GetImage(i, false);
-        const bool wasLoaded = image && image->IsValid();
-        ExportImage(series->GetImage(i, true), path);
-        // Memory stays flat over a long series: what was loaded only to be written goes again.
-        if (image && !wasLoaded)
-            image->ReleaseRendering();
-    }
+    for (size_t i = 0; i < series->GetImageCount(); ++i)
+        PlanImage(series->GetImage(i, false), path, true);
     return true;
+}
+
+bool CExportImageManager::PlanImage(CImageObject* image, const std::wstring& target, bool ofSeries) {
+    CPlannedImage planned;
+    planned.image = image;
+    planned.folder = target;
+    planned.ofSeries = ofSeries;
+    plan.push_back(std::move(planned));
+    return image != nullptr;
 }
 
 namespace {
@@ -148,12 +163,110 @@ std::wstring CExportImageManager::UniqueStem(const std::wstring& stem) {
     return unique;
 }
 
+void CExportImageManager::DetachPlan() {
+    // One stand-in per series carries its window to the fresh renders.
+    std::map<CDicomSeries*, std::shared_ptr<CDicomSeries>> seriesWindows;
+    for (CPlannedImage& planned : plan) {
+        if (!planned.image || planned.detached)
+            continue;
+        planned.detached = true;
+        planned.name = planned.image->GetName();
+        CDCMImageObject* dicom = AsDicomImage(planned.image);
+        if (dicom && dicom->ShowsItsFile()) {
+            planned.path = dicom->GetFilePath();
+            if (CDicomSeries* series = dicom->GetSeries(); series && series->HasWindow()) {
+                auto& standIn = seriesWindows[series];
+                if (!standIn) {
+                    double center = 0, width = 0;
+                    series->GetWindow(center, width);
+                    standIn = std::make_shared<CDicomSeries>();
+                    standIn->SetWindow(center, width);
+                }
+                planned.seriesWindow = standIn;
+            }
+            // A loaded image shows the window it was given; one not loaded shows what a load gives.
+            if (dicom->IsValid()) {
+                dicom->GetWindow(planned.center, planned.width);
+                planned.hasWindow = true;
+            }
+            continue;
+        }
+        const bool wasLoaded = dicom && dicom->IsValid();
+        if (dicom && planned.ofSeries)
+            dicom->EnsureLoaded();
+        planned.frames = separateFrames && dicom ? dicom->GetFrameCount() : -1;
+        for (int i = 0; i < std::max(planned.frames, 1); ++i)
+            planned.pictures.push_back(planned.image->GetBitmap(i));
+        planned.noPicture = NoPictureReason(planned.image);
+        if (dicom && planned.ofSeries && !wasLoaded)
+            dicom->ReleaseRendering();
+    }
+}
+
+bool CExportImageManager::WritePlan(CTaskControl* control) {
+    // Loading reports progress; this may run off the window's thread, whose gauge is the task's.
+    CScopedSilentProgress silent;
+    if (control)
+        control->SetRange(static_cast<int>(plan.size()));
+    for (const CPlannedImage& planned : plan) {
+        if (control && control->IsCancelled()) {
+            summary.Fail(L"cancelled");
+            break;
+        }
+        WritePlanned(planned);
+        if (control)
+            control->Step();
+    }
+    return planFound && summary.IsComplete();
+}
+
+void CExportImageManager::WritePlanned(const CPlannedImage& planned) {
+    if (!planned.detached) {
+        CDCMImageObject* dicom = planned.ofSeries ? AsDicomImage(planned.image) : nullptr;
+        const bool wasLoaded = dicom && dicom->IsValid();
+        if (dicom)
+            dicom->EnsureLoaded();
+        ExportImage(planned.image, planned.folder);
+        // Memory stays flat over a long series: what was loaded only to be written goes again.
+        if (dicom && !wasLoaded)
+            dicom->ReleaseRendering();
+        return;
+    }
+    if (planned.path.empty()) {
+        WritePictures(
+            planned.name, planned.folder, planned.frames,
+            [&](int frame) { return frame < static_cast<int>(planned.pictures.size()) ? planned.pictures[frame] : BitmapPtr(); },
+            [&] { return planned.noPicture; });
+        return;
+    }
+    // Rendered afresh from the file, off the document's objects, as the document's image shows it.
+    CDCMImageObject copy(planned.path);
+    copy.SetSeries(planned.seriesWindow.get());
+    if (copy.EnsureLoaded() && planned.hasWindow) {
+        double center = 0, width = 0;
+        copy.GetWindow(center, width);
+        if (center != planned.center || width != planned.width)
+            copy.SetWindow(planned.center, planned.width);
+    }
+    WritePictures(
+        planned.name, planned.folder, separateFrames ? copy.GetFrameCount() : -1,
+        [&](int frame) { return copy.GetBitmap(frame); }, [&] { return NoPictureReason(&copy); });
+}
+
 bool CExportImageManager::ExportImage(CImageObject* image, const std::wstring& target) {
     if (!image) {
         summary.Fail(L"there is no current image");
         return false;
     }
-    const std::wstring name = image->GetName();
+    CDCMImageObject* dicom = separateFrames ? AsDicomImage(image) : nullptr;
+    return WritePictures(
+        image->GetName(), target, dicom ? dicom->GetFrameCount() : -1,
+        [&](int frame) { return image->GetBitmap(frame); }, [&] { return NoPictureReason(image); });
+}
+
+bool CExportImageManager::WritePictures(const std::wstring& name, const std::wstring& target, int frames,
+                                        const std::function<BitmapPtr(int)>& picture,
+                                        const std::function<std::wstring()>& noPicture) {
     if (GetFormatIdentifier(extension) == 0) {
         summary.Skip(name, L"format refused");
         return false;
@@ -161,12 +274,11 @@ bool CExportImageManager::ExportImage(CImageObject* image, const std::wstring& t
     // The name is a file name already; a separator in it could only redirect the file.
     const std::wstring stem = UniqueStem(target + WithoutSeparators(RemoveExtension(name)));
     std::wstring reason;
-    if (CDCMImageObject* dicom = separateFrames ? AsDicomImage(image) : nullptr) {
+    if (frames >= 0) {
         int written = 0;
         bool failed = false;
-        const int count = dicom->GetFrameCount();
-        for (int i = 0; i < count; ++i) {
-            BitmapPtr bitmap = dicom->GetBitmap(i);
+        for (int i = 0; i < frames; ++i) {
+            BitmapPtr bitmap = picture(i);
             if (!bitmap)
                 continue;
             if (SavePicture(*bitmap, stem + L"-Frame" + std::to_wstring(i + 1) + extension, reason)) {
@@ -177,12 +289,12 @@ bool CExportImageManager::ExportImage(CImageObject* image, const std::wstring& t
             }
         }
         if (failed || written == 0)
-            summary.Skip(name, failed ? reason : NoPictureReason(image));
+            summary.Skip(name, failed ? reason : noPicture());
         return written > 0 && !failed;
     }
-    BitmapPtr bitmap = image->GetBitmap(0);
+    BitmapPtr bitmap = picture(0);
     if (!bitmap || !bitmap->IsOk()) {
-        summary.Skip(name, NoPictureReason(image));
+        summary.Skip(name, noPicture());
         return false;
     }
     if (!SavePicture(*bitmap, stem + extension, reason)) {

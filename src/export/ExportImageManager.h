@@ -1,17 +1,22 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "export/ExportSummary.h"
 
 class CPicture;
+class CTaskControl;
 class CBaseObject;
 class CImageObject;
 class CDicomContainer;
 class CDicomPatient;
 class CDicomStudy;
 class CDicomSeries;
+using BitmapPtr = std::shared_ptr<CPicture>;
 
 // Source codes of the export dialogs: what part of the loaded hierarchy is written.
 enum ExportSource : int {
@@ -38,15 +43,24 @@ public:
     // Exports what `source` selects in a loaded container; any other object is exported as an image.
     // True only when every selected image was written (GetSummary tells what was and why not).
     bool Export(int source, CBaseObject* object);
+
+    // Export in steps, so that the writing can run off the thread that owns the document:
+    // Plan lists what `source` selects, in the order Export writes it, writing nothing (false, with
+    // the reason in the summary, when there is nothing to export). DetachPlan, on the document's
+    // thread, takes what each image shows now: an image that shows its file is rendered afresh from
+    // the file under the window it shows; any other (flipped, turned, resized, inverted, filtered, a
+    // picture file) is rendered now. WritePlan then writes, a step of `control` an image, and stops
+    // between images once `control` is cancelled, keeping what was written. Without DetachPlan it
+    // renders the document's own images, as Export does.
+    bool Plan(int source, CBaseObject* object);
+    void DetachPlan();
+    bool WritePlan(CTaskControl* control = nullptr);
+    size_t GetPlannedCount() const { return plan.size(); }
+
     // False without an image, for an extension outside the format table, without a picture of the
     // frame, or when a file could not be written. With separate frames, frames without a picture are
     // skipped, and at least one frame must be written. Each failure is added to the summary.
     bool ExportImage(CImageObject* image, const std::wstring& folder);
-    // False only when the node is missing; skipped images are in the summary.
-    bool ExportSeries(CDicomSeries* series, const std::wstring& folder);
-    bool ExportStudy(CDicomStudy* study, const std::wstring& folder);
-    bool ExportPatient(CDicomPatient* patient, const std::wstring& folder);
-    bool ExportAllPatients(CDicomContainer* container, const std::wstring& folder);
 
     const std::wstring& GetExtension() const { return extension; }
     const std::wstring& GetFolder() const { return folder; }
@@ -54,6 +68,33 @@ public:
     const CExportSummary& GetSummary() const { return summary; }
 
 private:
+    // One image an export writes, and where.
+    struct CPlannedImage {
+        CImageObject* image = nullptr; // the document's
+        std::wstring folder;
+        bool ofSeries = false; // loaded for the export when it is not, released after
+        // Taken by DetachPlan:
+        bool detached = false;
+        std::wstring name;
+        std::wstring path;                         // rendered afresh from this file when not empty
+        std::shared_ptr<CDicomSeries> seriesWindow; // the series' window, for a fresh render
+        bool hasWindow = false;                     // the window the document's image shows
+        double center = 0, width = 0;
+        int frames = -1;                 // separate frames rendered by DetachPlan; -1: frame 0 only
+        std::vector<BitmapPtr> pictures; // rendered by DetachPlan, the frames to write
+        std::wstring noPicture;          // why there is none, when none was rendered
+    };
+
+    // The walk of Plan, a folder per level when asked; false only when the node is missing.
+    bool PlanImage(CImageObject* image, const std::wstring& folder, bool ofSeries = false);
+    bool PlanSeries(CDicomSeries* series, const std::wstring& folder);
+    bool PlanStudy(CDicomStudy* study, const std::wstring& folder);
+    bool PlanPatient(CDicomPatient* patient, const std::wstring& folder);
+    bool PlanAllPatients(CDicomContainer* container, const std::wstring& folder);
+    void WritePlanned(const CPlannedImage& planned);
+    // Writes one image's pictures: frame 0, or with `frames` at or above 0 each frame of that many.
+    bool WritePictures(const std::wstring& name, const std::wstring& folder, int frames,
+                       const std::function<BitmapPtr(int)>& picture, const std::function<std::wstring()>& noPicture);
     // Writes with the picture handler of the format's MIME type, creating its folder first; false
     // with the reason when there is none or the write fails.
     bool SavePicture(const CPicture& bitmap, const std::wstring& path, std::wstring& reason) const;
@@ -66,6 +107,8 @@ private:
     bool subFolders;
     std::set<std::wstring> usedStems;
     CExportSummary summary;
+    std::vector<CPlannedImage> plan;
+    bool planFound = false;
 };
 
 // One folder name made of a fixed prefix and attribute values read from files: the values may not

@@ -2,12 +2,24 @@
 
 #include "export/ExportAviManager.h"
 #include "export/ExportImageManager.h"
+#include "util/BackgroundTask.h"
 
 bool CVLExportFactory::ExportPictures(const std::shared_ptr<CBaseObject>& root,
                                       const CPictureExportChoice& choice) {
     CExportImageManager manager(choice.extension, choice.destination, choice.separateFrames,
                                 choice.subFolders);
-    const bool done = manager.Export(choice.source, root.get());
+    bool done = false;
+    if (manager.Plan(choice.source, root.get())) {
+        // The pictures are rendered and written off the window's thread, from copies of what the
+        // document shows, so the window stays alive and Cancel keeps what was written.
+        manager.DetachPlan();
+        const CTaskOutcome outcome = RunTask(L"Exporting pictures to " + choice.destination,
+                                             [&](CTaskControl& control) { done = manager.WritePlan(&control); });
+        if (!outcome.failure.empty()) {
+            lastSummary = manager.GetSummary().Describe(L"picture") + L"; stopped: " + outcome.failure;
+            return false;
+        }
+    }
     lastSummary = manager.GetSummary().Describe(L"picture");
     return done;
 }

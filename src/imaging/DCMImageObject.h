@@ -98,6 +98,9 @@ public:
     double GetEchoTime() const { return echoTime; }
     void SetSeries(CDicomSeries* owner) { series = owner; }
     CDicomSeries* GetSeries() const { return series; }
+    // Whether the picture is the file's pixels under a window only: nothing flipped, turned,
+    // resized, inverted or filtered, so a fresh load of the file under the same window shows it.
+    bool ShowsItsFile() const { return geometry.empty() && !inverted && !filtered; }
 
     // Window and level.
     void GetWindow(double& center, double& width);

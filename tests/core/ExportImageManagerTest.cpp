@@ -16,6 +16,7 @@
 #include "model/DicomContainer.h"
 #include "model/ImageWalk.h"
 #include "model/VLImportFactory.h"
+#include "util/TaskControl.h"
 #include "util/Utf8.h"
 
 namespace {
@@ -221,10 +222,9 @@ TEST(ExportImageManager, FailuresSkipOnlyWhatFailed) {
     // Nothing to export.
     EXPECT_FALSE(manager.Export(EXPORT_CURRENT_IMAGE, nullptr));
     EXPECT_FALSE(manager.ExportImage(nullptr, Utf8ToWide(out)));
-    EXPECT_FALSE(manager.ExportSeries(nullptr, Utf8ToWide(out)));
-    EXPECT_FALSE(manager.ExportStudy(nullptr, Utf8ToWide(out)));
-    EXPECT_FALSE(manager.ExportPatient(nullptr, Utf8ToWide(out)));
-    EXPECT_FALSE(manager.ExportAllPatients(nullptr, Utf8ToWide(out)));
+    CDicomContainer empty;
+    for (int source : {EXPORT_CURRENT_IMAGE, EXPORT_CURRENT_SERIES, EXPORT_CURRENT_STUDY, EXPORT_CURRENT_PATIENT})
+        EXPECT_FALSE(manager.Export(source, &empty)) << source;
 }
 
 TEST(ExportImageManager, APictureFileIsOneImageWhateverTheChoices) {
@@ -330,4 +330,63 @@ TEST(ExportImageManager, ImagesLoadedOnlyForTheExportAreReleased) {
     for (const wchar_t* name : {L"IM2", L"IM3", L"IM5"})
         EXPECT_FALSE(FindImage(*container, name)->IsValid()) << WideToUtf8(name);
     EXPECT_TRUE(current->IsValid()) << "what was loaded before stays";
+}
+
+// Written off the document's thread, an export renders copies of its images: the pictures must be
+// what the document's own images give, whatever each shows (a window of its own, the series'
+// window, a flip, several frames), and the document's images are left as they were.
+TEST(ExportImageManager, ADetachedExportWritesWhatTheDocumentShows) {
+    CTestFolder folder;
+    auto container = WriteAndScan(folder, TwoPatientFiles());
+    ASSERT_TRUE(container);
+    CDCMImageObject* windowed = FindImage(*container, L"IM1");
+    ASSERT_TRUE(windowed && windowed->EnsureLoaded());
+    windowed->SetWindow(100, 50);
+    windowed->GetSeries()->SetWindow(100, 50); // IM2, not loaded, takes it when it loads
+    CDCMImageObject* flipped = FindImage(*container, L"IM3");
+    ASSERT_TRUE(flipped && flipped->EnsureLoaded());
+    ASSERT_TRUE(flipped->Flip(true));
+    ASSERT_TRUE(FindImage(*container, L"IM5")->EnsureLoaded());
+
+    for (bool frames : {false, true}) {
+        SCOPED_TRACE(frames ? "frames" : "first frame");
+        const std::string detachedOut = folder.File(frames ? "detached-frames" : "detached");
+        CExportImageManager detached(L".png", Utf8ToWide(detachedOut), frames, true);
+        ASSERT_TRUE(detached.Plan(EXPORT_ALL_PATIENTS, container.get()));
+        detached.DetachPlan();
+        EXPECT_TRUE(detached.WritePlan());
+        EXPECT_FALSE(FindImage(*container, L"IM2")->IsValid()) << "the document's image was not loaded";
+
+        const std::string directOut = folder.File(frames ? "direct-frames" : "direct");
+        CExportImageManager direct(L".png", Utf8ToWide(directOut), frames, true);
+        EXPECT_TRUE(direct.Export(EXPORT_ALL_PATIENTS, container.get()));
+
+        const Files written = ListFiles(directOut);
+        ASSERT_EQ(written.size(), frames ? 8u : 7u);
+        EXPECT_EQ(ListFiles(detachedOut), written);
+        for (const std::string& file : written)
+            EXPECT_TRUE(SamePixels(Load(detachedOut + "/" + file), Load(directOut + "/" + file))) << file;
+        EXPECT_EQ(detached.GetSummary().Describe(L"picture"), direct.GetSummary().Describe(L"picture"));
+    }
+    double center = 0, width = 0;
+    windowed->GetWindow(center, width);
+    EXPECT_EQ(center, 100);
+    EXPECT_EQ(width, 50);
+}
+
+TEST(ExportImageManager, ACancelledExportStopsBetweenImagesAndSaysSo) {
+    CTestFolder folder;
+    auto container = WriteAndScan(folder, TwoPatientFiles());
+    ASSERT_TRUE(container);
+    const std::string out = folder.File("out");
+    CExportImageManager manager(L".png", Utf8ToWide(out), false, false);
+    ASSERT_TRUE(manager.Plan(EXPORT_ALL_PATIENTS, container.get()));
+    EXPECT_EQ(manager.GetPlannedCount(), 7u);
+    manager.DetachPlan();
+    CTaskControl control;
+    control.Cancel();
+    EXPECT_FALSE(manager.WritePlan(&control));
+    EXPECT_EQ(control.GetMax(), 7);
+    EXPECT_EQ(manager.GetSummary().Describe(L"picture"), L"0 pictures written; cancelled");
+    EXPECT_FALSE(std::filesystem::exists(out));
 }

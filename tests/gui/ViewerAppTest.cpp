@@ -27,7 +27,9 @@
 #include <wx/utils.h>
 
 #include "DialogTestSupport.h"
+#include "DocumentTestSupport.h"
 #include "GuiTestSupport.h"
+#include "PictureTestSupport.h"
 #include "ScopedEnvironment.h"
 #include "ScopedServices.h"
 #include "TestFolder.h"
@@ -41,6 +43,7 @@
 #include "app/VLSetting.h"
 #include "app/VLStatusBar.h"
 #include "app/VelmoraApp.h"
+#include "export/ExportImageManager.h"
 #include "app/WindowLevelPresets.h"
 #include "app/WindowTaskWaiter.h"
 #include "app/WxPaths.h"
@@ -745,6 +748,66 @@ TEST_F(ViewerAppTest, ScanKeepsTheWindowAliveAndCancelOpensWhatWasFound) {
     EXPECT_LT(series->GetImageCount(), static_cast<size_t>(files));
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_TRUE(PumpUntil([&] { return child->GetView() && !child->GetView()->IsPictureDirty(); }));
+}
+
+// A picture export runs off the window's thread: the window's timers run meanwhile, and Cancel keeps
+// the pictures written before it, each one whole.
+TEST_F(ViewerAppTest, PictureExportKeepsTheWindowAliveAndCancelKeepsWhatWasWritten) {
+    CTestFolder big;
+    const int files = 150;
+    CSyntheticImage slice;
+    slice.rows = slice.columns = 256;
+    std::filesystem::create_directories(big.File("in"));
+    for (int i = 1; i <= files; ++i) {
+        slice.instanceNumber = i;
+        ASSERT_TRUE(WriteSyntheticImage(slice, big.File("in/IM" + std::to_string(i))));
+    }
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(App().OpenDocumentFile(Utf8ToWide(big.File("in")) + L"/"));
+    CChildFrame* child = frame->GetActiveChild();
+    ASSERT_NE(child, nullptr);
+    auto* waiter = dynamic_cast<CWindowTaskWaiter*>(GetTaskWaitHost());
+    ASSERT_NE(waiter, nullptr);
+    waiter->SetQuickMilliseconds(0);
+    CVLStatusBar* bar = frame->GetVLStatusBar();
+
+    CFakeDialogService dialogs;
+    dialogs.pictureChoice.source = EXPORT_ALL_PATIENTS;
+    dialogs.pictureChoice.destination = Utf8ToWide(big.File("out"));
+    dialogs.pictureChoice.extension = L".png";
+    dialogs.pictureChoice.subFolders = false;
+    int ticksDuringExport = 0;
+    bool cancelled = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!waiter->GetWaiting() || cancelled)
+            return;
+        ++ticksDuringExport;
+        if (waiter->GetWaiting()->GetControl().GetPos() < 3)
+            return;
+        wxCommandEvent click(wxEVT_BUTTON, bar->GetCancelButton()->GetId());
+        click.SetEventObject(bar->GetCancelButton());
+        bar->GetCancelButton()->ProcessWindowEvent(click);
+        cancelled = waiter->GetWaiting()->GetControl().IsCancelled();
+    });
+    timer.Start(5);
+    const CCommandRouter router = frame->BuildRouter();
+    EXPECT_TRUE(router.ExecuteIfEnabled(ID_EXPORT_PICTURE));
+    timer.Stop();
+
+    EXPECT_GT(ticksDuringExport, 0);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(waiter->GetWaiting(), nullptr);
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(big.File("out")))
+        written.push_back(entry.path().filename().string());
+    EXPECT_GE(written.size(), 3u);
+    EXPECT_LT(written.size(), static_cast<size_t>(files));
+    for (const std::string& name : written)
+        EXPECT_TRUE(LoadPicture(big.File("out/" + name)).IsOk()) << name;
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_NE(messages.messages[0].find(L"cancelled"), std::wstring::npos) << WideToUtf8(messages.messages[0]);
 }
 
 // The file dialogs hand over names through wx's file-name converter, as drops do; a dialog kept
