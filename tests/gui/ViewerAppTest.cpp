@@ -690,6 +690,18 @@ TEST_F(ViewerAppTest, LayoutChoiceIsRememberedButTheDemoOpensOnItsReadingLayout)
               wxPoint(child->GetView()->GetClientSize().x - 1, child->GetView()->GetClientSize().y - 1));
 }
 
+namespace {
+
+// Clicks the status bar's Cancel button as a click delivers it; whether the waited task took it.
+bool ClickCancel(CVLStatusBar& bar, CWindowTaskWaiter& waiter) {
+    wxCommandEvent click(wxEVT_BUTTON, bar.GetCancelButton()->GetId());
+    click.SetEventObject(bar.GetCancelButton());
+    bar.GetCancelButton()->ProcessWindowEvent(click);
+    return waiter.GetWaiting() && waiter.GetWaiting()->GetControl().IsCancelled();
+}
+
+} // namespace
+
 // A folder scan runs off the window's thread: the window's timers run meanwhile, the gauge and the
 // Cancel button show, and Cancel opens the files found before it, in order.
 TEST_F(ViewerAppTest, ScanKeepsTheWindowAliveAndCancelOpensWhatWasFound) {
@@ -720,11 +732,7 @@ TEST_F(ViewerAppTest, ScanKeepsTheWindowAliveAndCancelOpensWhatWasFound) {
         // Cancelled once some files are in: what was found opens.
         if (waiter->GetWaiting()->GetControl().GetPos() == 0)
             return;
-        // The button as a click delivers it.
-        wxCommandEvent click(wxEVT_BUTTON, bar->GetCancelButton()->GetId());
-        click.SetEventObject(bar->GetCancelButton());
-        bar->GetCancelButton()->ProcessWindowEvent(click);
-        cancelled = waiter->GetWaiting()->GetControl().IsCancelled();
+        cancelled = ClickCancel(*bar, *waiter);
     });
     timer.Start(10);
     const std::wstring path = Utf8ToWide(big.Path().string()) + L"/";
@@ -786,10 +794,7 @@ TEST_F(ViewerAppTest, PictureExportKeepsTheWindowAliveAndCancelKeepsWhatWasWritt
         ++ticksDuringExport;
         if (waiter->GetWaiting()->GetControl().GetPos() < 3)
             return;
-        wxCommandEvent click(wxEVT_BUTTON, bar->GetCancelButton()->GetId());
-        click.SetEventObject(bar->GetCancelButton());
-        bar->GetCancelButton()->ProcessWindowEvent(click);
-        cancelled = waiter->GetWaiting()->GetControl().IsCancelled();
+        cancelled = ClickCancel(*bar, *waiter);
     });
     timer.Start(5);
     const CCommandRouter router = frame->BuildRouter();
