@@ -24,6 +24,13 @@ public:
         Remember(name);
         setenv(name.c_str(), value.c_str(), 1);
     }
+    // Points the user's configuration, data and cache folders below `home`, so that settings,
+    // recent files and caches of a test stay out of the user's.
+    void SetUserFoldersBelow(const std::string& home) {
+        Set("XDG_CONFIG_HOME", home + "/config");
+        Set("XDG_DATA_HOME", home + "/data");
+        Set("XDG_CACHE_HOME", home + "/cache");
+    }
     void Clear(const std::string& name) {
         Remember(name);
         unsetenv(name.c_str());

@@ -87,9 +87,7 @@ public:
 protected:
     void SetUp() override {
         ASSERT_TRUE(orthanc && orthanc->IsRunning()) << startError;
-        environment.Set("XDG_CONFIG_HOME", home.File("config"));
-        environment.Set("XDG_DATA_HOME", home.File("data"));
-        environment.Set("XDG_CACHE_HOME", home.File("cache"));
+        environment.SetUserFoldersBelow(home.Path().string());
     }
     void TearDown() override {
         // A dialog of the main frame goes with the frame.

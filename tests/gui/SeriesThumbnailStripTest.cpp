@@ -69,9 +69,7 @@ class SeriesThumbnailStripTest : public ::testing::Test {
 protected:
     void SetUp() override {
         WriteStudy(study);
-        environment.Set("XDG_CONFIG_HOME", home.File("config"));
-        environment.Set("XDG_DATA_HOME", home.File("data"));
-        environment.Set("XDG_CACHE_HOME", home.File("cache"));
+        environment.SetUserFoldersBelow(home.Path().string());
         ASSERT_TRUE(wxGetApp().InitInstance({L"-cd", Utf8ToWide(study.Path().string())}));
         SetMessageService(&messages);
         frame = wxGetApp().GetMainFrame();

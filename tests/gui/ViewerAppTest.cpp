@@ -103,9 +103,7 @@ class ViewerAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
         WriteStudy(study);
-        environment.Set("XDG_CONFIG_HOME", home.File("config"));
-        environment.Set("XDG_DATA_HOME", home.File("data"));
-        environment.Set("XDG_CACHE_HOME", home.File("cache"));
+        environment.SetUserFoldersBelow(home.Path().string());
     }
     void TearDown() override {
         if (CMainFrame* frame = App().GetMainFrame()) {
