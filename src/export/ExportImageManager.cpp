@@ -154,6 +154,27 @@ std::wstring NoPictureReason(CImageObject* image) {
     return L"cannot be decoded";
 }
 
+// Loads an image of a series for the export when it is not loaded, and releases it again when done:
+// memory stays flat over a long series. Other images are left as they are.
+class CLoadedForExport {
+public:
+    CLoadedForExport(CImageObject* image, bool ofSeries)
+        : image(ofSeries ? AsDicomImage(image) : nullptr), wasLoaded(this->image && this->image->IsValid()) {
+        if (this->image)
+            this->image->EnsureLoaded();
+    }
+    ~CLoadedForExport() {
+        if (image && !wasLoaded)
+            image->ReleaseRendering();
+    }
+    CLoadedForExport(const CLoadedForExport&) = delete;
+    CLoadedForExport& operator=(const CLoadedForExport&) = delete;
+
+private:
+    CDCMImageObject* image;
+    bool wasLoaded;
+};
+
 } // namespace
 
 std::wstring CExportImageManager::UniqueStem(const std::wstring& stem) {
@@ -191,15 +212,11 @@ void CExportImageManager::DetachPlan() {
             }
             continue;
         }
-        const bool wasLoaded = dicom && dicom->IsValid();
-        if (dicom && planned.ofSeries)
-            dicom->EnsureLoaded();
+        CLoadedForExport loaded(planned.image, planned.ofSeries);
         planned.frames = separateFrames && dicom ? dicom->GetFrameCount() : -1;
         for (int i = 0; i < std::max(planned.frames, 1); ++i)
             planned.pictures.push_back(planned.image->GetBitmap(i));
         planned.noPicture = NoPictureReason(planned.image);
-        if (dicom && planned.ofSeries && !wasLoaded)
-            dicom->ReleaseRendering();
     }
 }
 
@@ -222,20 +239,15 @@ bool CExportImageManager::WritePlan(CTaskControl* control) {
 
 void CExportImageManager::WritePlanned(const CPlannedImage& planned) {
     if (!planned.detached) {
-        CDCMImageObject* dicom = planned.ofSeries ? AsDicomImage(planned.image) : nullptr;
-        const bool wasLoaded = dicom && dicom->IsValid();
-        if (dicom)
-            dicom->EnsureLoaded();
+        CLoadedForExport loaded(planned.image, planned.ofSeries);
         ExportImage(planned.image, planned.folder);
-        // Memory stays flat over a long series: what was loaded only to be written goes again.
-        if (dicom && !wasLoaded)
-            dicom->ReleaseRendering();
         return;
     }
     if (planned.path.empty()) {
+        const auto& pictures = planned.pictures;
         WritePictures(
             planned.name, planned.folder, planned.frames,
-            [&](int frame) { return frame < static_cast<int>(planned.pictures.size()) ? planned.pictures[frame] : BitmapPtr(); },
+            [&](int frame) { return frame < static_cast<int>(pictures.size()) ? pictures[frame] : BitmapPtr(); },
             [&] { return planned.noPicture; });
         return;
     }
