@@ -1,12 +1,9 @@
 #include "export/ExportImageManager.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
 
-#include <dcmtk/dcmdata/dcdatset.h>
-#include <dcmtk/dcmdata/dcdeftag.h>
-
+#include "export/ExportedImage.h"
 #include "imaging/DCMImageObject.h"
 #include "imaging/ImageCasts.h"
 #include "imaging/ImageObject.h"
@@ -142,41 +139,6 @@ bool CExportImageManager::PlanImage(CImageObject* image, const std::wstring& tar
     return image != nullptr;
 }
 
-namespace {
-
-// Why an image gave no picture.
-std::wstring NoPictureReason(CImageObject* image) {
-    if (CDCMImageObject* dicom = AsDicomImage(image)) {
-        DcmDataset* dataset = dicom->GetDataset();
-        if (dataset && !dataset->tagExistsWithValue(DCM_PixelData))
-            return L"no pixel data";
-    }
-    return L"cannot be decoded";
-}
-
-// Loads an image of a series for the export when it is not loaded, and releases it again when done:
-// memory stays flat over a long series. Other images are left as they are.
-class CLoadedForExport {
-public:
-    CLoadedForExport(CImageObject* image, bool ofSeries)
-        : image(ofSeries ? AsDicomImage(image) : nullptr), wasLoaded(this->image && this->image->IsValid()) {
-        if (this->image)
-            this->image->EnsureLoaded();
-    }
-    ~CLoadedForExport() {
-        if (image && !wasLoaded)
-            image->ReleaseRendering();
-    }
-    CLoadedForExport(const CLoadedForExport&) = delete;
-    CLoadedForExport& operator=(const CLoadedForExport&) = delete;
-
-private:
-    CDCMImageObject* image;
-    bool wasLoaded;
-};
-
-} // namespace
-
 std::wstring CExportImageManager::UniqueStem(const std::wstring& stem) {
     std::wstring unique = stem;
     for (int n = 2; !usedStems.insert(unique).second; ++n)
@@ -185,34 +147,17 @@ std::wstring CExportImageManager::UniqueStem(const std::wstring& stem) {
 }
 
 void CExportImageManager::DetachPlan() {
-    // One stand-in per series carries its window to the fresh renders.
-    std::map<CDicomSeries*, std::shared_ptr<CDicomSeries>> seriesWindows;
+    CFreshRenderTaker taker;
     for (CPlannedImage& planned : plan) {
         if (!planned.image || planned.detached)
             continue;
         planned.detached = true;
         planned.name = planned.image->GetName();
-        CDCMImageObject* dicom = AsDicomImage(planned.image);
-        if (dicom && dicom->ShowsItsFile()) {
-            planned.path = dicom->GetFilePath();
-            if (CDicomSeries* series = dicom->GetSeries(); series && series->HasWindow()) {
-                auto& standIn = seriesWindows[series];
-                if (!standIn) {
-                    double center = 0, width = 0;
-                    series->GetWindow(center, width);
-                    standIn = std::make_shared<CDicomSeries>();
-                    standIn->SetWindow(center, width);
-                }
-                planned.seriesWindow = standIn;
-            }
-            // A loaded image shows the window it was given; one not loaded shows what a load gives.
-            if (dicom->IsValid()) {
-                dicom->GetWindow(planned.center, planned.width);
-                planned.hasWindow = true;
-            }
+        planned.fresh = taker.Take(planned.image);
+        if (!planned.fresh.path.empty())
             continue;
-        }
         CLoadedForExport loaded(planned.image, planned.ofSeries);
+        CDCMImageObject* dicom = AsDicomImage(planned.image);
         planned.frames = separateFrames && dicom ? dicom->GetFrameCount() : -1;
         for (int i = 0; i < std::max(planned.frames, 1); ++i)
             planned.pictures.push_back(planned.image->GetBitmap(i));
@@ -243,23 +188,19 @@ void CExportImageManager::WritePlanned(const CPlannedImage& planned) {
         ExportImage(planned.image, planned.folder);
         return;
     }
-    if (planned.path.empty()) {
+    if (planned.fresh.path.empty()) {
         const auto& pictures = planned.pictures;
         WritePictures(
             planned.name, planned.folder, planned.frames,
-            [&](int frame) { return frame < static_cast<int>(pictures.size()) ? pictures[frame] : BitmapPtr(); },
+            [&](int frame) {
+                return frame < static_cast<int>(pictures.size()) ? pictures[frame] : BitmapPtr();
+            },
             [&] { return planned.noPicture; });
         return;
     }
     // Rendered afresh from the file, off the document's objects, as the document's image shows it.
-    CDCMImageObject copy(planned.path);
-    copy.SetSeries(planned.seriesWindow.get());
-    if (copy.EnsureLoaded() && planned.hasWindow) {
-        double center = 0, width = 0;
-        copy.GetWindow(center, width);
-        if (center != planned.center || width != planned.width)
-            copy.SetWindow(planned.center, planned.width);
-    }
+    CDCMImageObject copy(planned.fresh.path);
+    planned.fresh.Load(copy);
     WritePictures(
         planned.name, planned.folder, separateFrames ? copy.GetFrameCount() : -1,
         [&](int frame) { return copy.GetBitmap(frame); }, [&] { return NoPictureReason(&copy); });

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "export/ExportSummary.h"
+#include "export/ExportedImage.h"
 
 class CPicture;
 class CTaskControl;
@@ -76,10 +77,7 @@ private:
         // Taken by DetachPlan:
         bool detached = false;
         std::wstring name;
-        std::wstring path;                         // rendered afresh from this file when not empty
-        std::shared_ptr<CDicomSeries> seriesWindow; // the series' window, for a fresh render
-        bool hasWindow = false;                     // the window the document's image shows
-        double center = 0, width = 0;
+        CFreshRender fresh;              // rendered afresh from its file when it has a path
         int frames = -1;                 // separate frames rendered by DetachPlan; -1: frame 0 only
         std::vector<BitmapPtr> pictures; // rendered by DetachPlan, the frames to write
         std::wstring noPicture;          // why there is none, when none was rendered
@@ -94,7 +92,8 @@ private:
     void WritePlanned(const CPlannedImage& planned);
     // Writes one image's pictures: frame 0, or with `frames` at or above 0 each frame of that many.
     bool WritePictures(const std::wstring& name, const std::wstring& folder, int frames,
-                       const std::function<BitmapPtr(int)>& picture, const std::function<std::wstring()>& noPicture);
+                       const std::function<BitmapPtr(int)>& picture,
+                       const std::function<std::wstring()>& noPicture);
     // Writes with the picture handler of the format's MIME type, creating its folder first; false
     // with the reason when there is none or the write fails.
     bool SavePicture(const CPicture& bitmap, const std::wstring& path, std::wstring& reason) const;
