@@ -50,10 +50,13 @@ public:
     // The encoder names of `codec` this build can write with, "dib" first.
     static std::vector<std::wstring> GetAvailableCodecs();
 
-private:
-    // Asks the codec chooser once for an encoder; false when it was cancelled or named none this
-    // build has.
+    // Asks the codec chooser for an encoder unless one was chosen or the frames are uncompressed;
+    // false when it was cancelled or named none this build has. The first frame asks when no encoder
+    // was chosen yet; a writer on another thread calls this first, on the thread that may show a
+    // dialog.
     bool ChooseCodec();
+
+private:
     bool CreateStream(int width, int height);
     bool WriteRaw(const PackedDib& dib, int width, int height);
     bool WriteEncoded(const PackedDib& dib, int width, int height);

@@ -1,8 +1,5 @@
 #include "export/ExportAviManager.h"
 
-#include <dcmtk/dcmdata/dcdatset.h>
-#include <dcmtk/dcmdata/dcdeftag.h>
-
 #include "export/Avi.h"
 #include "export/ExportImageManager.h"
 #include "imaging/DCMImageObject.h"
@@ -12,138 +9,235 @@
 #include "model/DicomPatient.h"
 #include "model/DicomSeries.h"
 #include "model/DicomStudy.h"
+#include "model/Progress.h"
 #include "util/FileSystem.h"
 #include "util/PathUtils.h"
+#include "util/TaskControl.h"
 
 CExportAviManager::CExportAviManager(const std::wstring& outputPath, bool separateFrames, int framesPerSecond,
                                      const std::wstring& codec)
     : outputPath(outputPath), separateFrames(separateFrames), framesPerSecond(framesPerSecond), codec(codec) {
 }
 
+CExportAviManager::~CExportAviManager() = default;
+
 bool CExportAviManager::Export(int source, CBaseObject* object) {
+    return Plan(source, object) && WritePlan();
+}
+
+bool CExportAviManager::Plan(int source, CBaseObject* object) {
     writtenFrames = 0;
     summary.Clear();
-    const std::wstring folder = GetFolder(outputPath, kPathSeparator);
-    if (folder != outputPath && !DirectoryExists(folder) && !CreateDirectories(folder)) {
-        summary.Fail(L"cannot create the folder " + folder);
-        return false;
-    }
+    plan.clear();
+    avi.reset();
+    openFailed = false;
+    bool found = false;
     if (!object) {
         summary.Fail(L"nothing is loaded");
-        return false;
-    }
-    CAvi avi(outputPath, framesPerSecond, codec);
-    if (!avi.Open()) {
-        summary.Fail(avi.GetError());
-        return false;
-    }
-    bool result = false;
-    if (object->GetKind() == KIND_CONTAINER) {
+    } else if (object->GetKind() == KIND_CONTAINER) {
         auto* container = static_cast<CDicomContainer*>(object);
         switch (source) {
         case EXPORT_CURRENT_IMAGE:
-            result = WriteImage(avi, container->GetCurrentImage());
+            PlanImage(container->GetCurrentImage(), false);
+            found = container->GetCurrentImage() != nullptr;
             break;
         case EXPORT_CURRENT_SERIES:
-            result = WriteSeries(avi, container->GetCurrentSeries());
+            found = PlanSeries(container->GetCurrentSeries());
             break;
         case EXPORT_CURRENT_STUDY:
-            result = WriteStudy(avi, container->GetCurrentStudy());
+            found = PlanStudy(container->GetCurrentStudy());
             break;
         case EXPORT_CURRENT_PATIENT:
-            result = WritePatient(avi, container->GetCurrentPatient());
+            found = PlanPatient(container->GetCurrentPatient());
             break;
         case EXPORT_ALL_PATIENTS:
-            result = WriteAllPatients(avi, container);
+            found = PlanAllPatients(container);
             break;
         default:
             summary.Fail(L"unknown source");
             break;
         }
     } else if (object->IsImage()) {
-        result = WriteImage(avi, static_cast<CImageObject*>(object));
+        PlanImage(static_cast<CImageObject*>(object), false);
+        found = true;
     } else {
         summary.Fail(L"nothing to export");
     }
-    const bool finished = avi.Close();
-    if (!finished) {
-        summary.Fail(avi.GetError());
-        result = false;
-    }
-    // Frames of a file that could not be finished were not written.
-    writtenFrames = finished ? avi.GetFrameCount() : 0;
-    for (int i = 0; i < writtenFrames; ++i)
-        summary.CountWritten();
-    return result && summary.IsComplete();
+    planFound = found;
+    return found;
 }
 
-bool CExportAviManager::WriteImage(CAvi& avi, CImageObject* image) {
+void CExportAviManager::PlanImage(CImageObject* image, bool ofSeries) {
     if (!image) {
         summary.Fail(L"there is no current image");
-        return false;
+        return;
     }
-    auto skip = [&](const std::wstring& reason) {
-        summary.Skip(image->GetName(), reason);
-        return false;
-    };
-    auto noPicture = [&]() {
-        CDCMImageObject* dicom = AsDicomImage(image);
-        DcmDataset* dataset = dicom ? dicom->GetDataset() : nullptr;
-        return skip(dataset && !dataset->tagExistsWithValue(DCM_PixelData) ? L"no pixel data"
-                                                                           : L"cannot be decoded");
-    };
-    if (CDCMImageObject* dicom = separateFrames ? AsDicomImage(image) : nullptr) {
-        const int count = dicom->GetFrameCount();
-        if (count == 0)
-            return noPicture();
-        for (int i = 0; i < count; ++i) {
-            PackedDib dib = dicom->CreateDIB(i);
-            if (dib.empty())
-                return noPicture();
-            if (!avi.AddFrame(dib))
-                return skip(avi.GetError());
-        }
-        return true;
-    }
-    PackedDib dib = image->CreateDIB(0);
-    if (dib.empty())
-        return noPicture();
-    return avi.AddFrame(dib) || skip(avi.GetError());
+    CPlannedImage planned;
+    planned.image = image;
+    planned.ofSeries = ofSeries;
+    plan.push_back(std::move(planned));
 }
 
-bool CExportAviManager::WriteSeries(CAvi& avi, CDicomSeries* series) {
+bool CExportAviManager::PlanSeries(CDicomSeries* series) {
     if (!series)
         return false;
-    for (size_t i = 0; i < series->GetImageCount() && !avi.IsBroken(); ++i) {
-        CDCMImageObject* image = series->GetImage(i, false);
-        const bool wasLoaded = image && image->IsValid();
-        WriteImage(avi, series->GetImage(i, true));
-        if (image && !wasLoaded)
-            image->ReleaseRendering();
-    }
+    for (size_t i = 0; i < series->GetImageCount(); ++i)
+        PlanImage(series->GetImage(i, false), true);
     return true;
 }
 
-bool CExportAviManager::WriteStudy(CAvi& avi, CDicomStudy* study) {
+bool CExportAviManager::PlanStudy(CDicomStudy* study) {
     if (!study)
         return false;
     for (const auto& series : study->GetSeriesCollection())
-        WriteSeries(avi, series.get());
+        PlanSeries(series.get());
     return true;
 }
 
-bool CExportAviManager::WritePatient(CAvi& avi, CDicomPatient* patient) {
+bool CExportAviManager::PlanPatient(CDicomPatient* patient) {
     if (!patient)
         return false;
     for (const auto& study : patient->GetStudies())
-        WriteStudy(avi, study.get());
+        PlanStudy(study.get());
     return true;
 }
 
-bool CExportAviManager::WriteAllPatients(CAvi& avi, CDicomContainer* container) {
-    if (!container)
-        return false;
+bool CExportAviManager::PlanAllPatients(CDicomContainer* container) {
     for (const auto& patient : container->GetPatients())
-        WritePatient(avi, patient.get());
+        PlanPatient(patient.get());
+    return true;
+}
+
+bool CExportAviManager::OpenFile() {
+    if (avi)
+        return true;
+    if (openFailed)
+        return false;
+    openFailed = true;
+    const std::wstring folder = GetFolder(outputPath, kPathSeparator);
+    if (folder != outputPath && !DirectoryExists(folder) && !CreateDirectories(folder)) {
+        summary.Fail(L"cannot create the folder " + folder);
+        return false;
+    }
+    auto file = std::make_unique<CAvi>(outputPath, framesPerSecond, codec);
+    if (!file->Open()) {
+        summary.Fail(file->GetError());
+        return false;
+    }
+    avi = std::move(file);
+    openFailed = false;
+    return true;
+}
+
+int CExportAviManager::FramesOf(CImageObject* image) {
+    CDCMImageObject* dicom = separateFrames ? AsDicomImage(image) : nullptr;
+    return dicom ? dicom->GetFrameCount() : 1;
+}
+
+void CExportAviManager::DetachPlan() {
+    if (!OpenFile())
+        return;
+    bool encoderChosen = false;
+    CFreshRenderTaker taker;
+    for (CPlannedImage& planned : plan) {
+        if (planned.detached)
+            continue;
+        planned.detached = true;
+        planned.name = planned.image->GetName();
+        // The encoder is chosen here, where a dialog may be shown; a cancelled choice skips the image.
+        if (!encoderChosen && !(encoderChosen = avi->ChooseCodec())) {
+            planned.noEncoder = true;
+            continue;
+        }
+        planned.fresh = taker.Take(planned.image);
+        if (!planned.fresh.path.empty())
+            continue;
+        CLoadedForExport loaded(planned.image, planned.ofSeries);
+        planned.frameCount = FramesOf(planned.image);
+        for (int i = 0; i < planned.frameCount; ++i) {
+            planned.frames.push_back(planned.image->CreateDIB(i));
+            if (planned.frames.back().empty())
+                break;
+        }
+        planned.noPicture = NoPictureReason(planned.image);
+    }
+}
+
+bool CExportAviManager::WritePlan(CTaskControl* control) {
+    // Loading reports progress; this may run off the window's thread, whose gauge is the task's.
+    CScopedSilentProgress silent;
+    if (!OpenFile())
+        return false;
+    if (control)
+        control->SetRange(static_cast<int>(plan.size()));
+    for (const CPlannedImage& planned : plan) {
+        if (avi->IsBroken())
+            break;
+        if (control && control->IsCancelled()) {
+            summary.Fail(L"cancelled");
+            break;
+        }
+        WritePlanned(planned);
+        if (control)
+            control->Step();
+    }
+    const bool finished = avi->Close();
+    if (!finished)
+        summary.Fail(avi->GetError());
+    // Frames of a file that could not be finished were not written.
+    writtenFrames = finished ? avi->GetFrameCount() : 0;
+    for (int i = 0; i < writtenFrames; ++i)
+        summary.CountWritten();
+    avi.reset();
+    return planFound && finished && summary.IsComplete();
+}
+
+void CExportAviManager::WritePlanned(const CPlannedImage& planned) {
+    if (!planned.detached) {
+        CLoadedForExport loaded(planned.image, planned.ofSeries);
+        WriteFrames(
+            planned.image->GetName(), FramesOf(planned.image),
+            [&](int frame) { return planned.image->CreateDIB(frame); },
+            [&] { return NoPictureReason(planned.image); });
+        return;
+    }
+    if (planned.noEncoder) {
+        summary.Skip(planned.name, L"no encoder was chosen");
+        return;
+    }
+    if (planned.fresh.path.empty()) {
+        const auto& frames = planned.frames;
+        WriteFrames(
+            planned.name, planned.frameCount,
+            [&](int frame) { return frame < static_cast<int>(frames.size()) ? frames[frame] : PackedDib(); },
+            [&] { return planned.noPicture; });
+        return;
+    }
+    // Rendered afresh from the file, off the document's objects, as the document's image shows it.
+    CDCMImageObject copy(planned.fresh.path);
+    planned.fresh.Load(copy);
+    WriteFrames(
+        planned.name, FramesOf(&copy), [&](int frame) { return copy.CreateDIB(frame); },
+        [&] { return NoPictureReason(&copy); });
+}
+
+bool CExportAviManager::WriteFrames(const std::wstring& name, int count,
+                                    const std::function<PackedDib(int)>& frame,
+                                    const std::function<std::wstring()>& noPicture) {
+    if (count == 0) {
+        summary.Skip(name, noPicture());
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        const PackedDib dib = frame(i);
+        if (dib.empty()) {
+            summary.Skip(name, noPicture());
+            return false;
+        }
+        if (!avi->AddFrame(dib)) {
+            summary.Skip(name, avi->GetError());
+            return false;
+        }
+    }
     return true;
 }

@@ -47,7 +47,8 @@ private:
 } // namespace
 
 // The encoder is asked for before the first frame only; a cancelled choice stops that image (so the
-// export is not complete) and the next image of the walk asks again.
+// export is not complete) and the next image of the walk asks again. An export written off the
+// window's thread asks the same questions while its plan is taken, and none while it writes.
 TEST(CodecChooser, AskedOnceBeforeTheFirstFrameAndAgainAfterACancel) {
     CTestFolder folder;
     std::vector<CExportFixtureFile> files;
@@ -80,21 +81,30 @@ TEST(CodecChooser, AskedOnceBeforeTheFirstFrameAndAgainAfterACancel) {
     };
     int run = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(run);
-        const std::string path = folder.File("video" + std::to_string(run++) + ".avi");
-        CScriptedChooser chooser(c.answers);
-        CExportAviManager manager(Utf8ToWide(path), true, 10, c.proposal);
-        EXPECT_EQ(manager.Export(c.source, container.get()), c.result);
-        EXPECT_EQ(chooser.proposals.size(), c.asks);
-        EXPECT_EQ(manager.GetWrittenFrames(), static_cast<int>(c.frames));
-        if (c.frames == 0) {
-            EXPECT_FALSE(std::filesystem::exists(path));
-            continue;
+        for (bool detached : {false, true}) {
+            SCOPED_TRACE(std::to_string(run) + (detached ? " detached" : " direct"));
+            const std::string path = folder.File("video" + std::to_string(run++) + ".avi");
+            CScriptedChooser chooser(c.answers);
+            CExportAviManager manager(Utf8ToWide(path), true, 10, c.proposal);
+            if (detached) {
+                ASSERT_TRUE(manager.Plan(c.source, container.get()));
+                manager.DetachPlan();
+                EXPECT_EQ(chooser.proposals.size(), c.asks);
+                EXPECT_EQ(manager.WritePlan(), c.result);
+            } else {
+                EXPECT_EQ(manager.Export(c.source, container.get()), c.result);
+            }
+            EXPECT_EQ(chooser.proposals.size(), c.asks);
+            EXPECT_EQ(manager.GetWrittenFrames(), static_cast<int>(c.frames));
+            if (c.frames == 0) {
+                EXPECT_FALSE(std::filesystem::exists(path));
+                continue;
+            }
+            const VideoFacts facts = ReadVideo(path);
+            ASSERT_TRUE(facts.opened);
+            EXPECT_EQ(facts.codec, c.written);
+            EXPECT_EQ(facts.packetSizes.size(), c.frames);
         }
-        const VideoFacts facts = ReadVideo(path);
-        ASSERT_TRUE(facts.opened);
-        EXPECT_EQ(facts.codec, c.written);
-        EXPECT_EQ(facts.packetSizes.size(), c.frames);
     }
 }
 

@@ -19,7 +19,10 @@
 #include "export/VLExportFactory.h"
 #include "imaging/CommonImageObject.h"
 #include "model/DicomContainer.h"
+#include "model/DicomSeries.h"
+#include "model/ImageWalk.h"
 #include "model/VLImportFactory.h"
+#include "util/TaskControl.h"
 #include "util/Utf8.h"
 
 namespace {
@@ -235,4 +238,61 @@ TEST(ExportAviManager, AVideoThatCannotBeFinishedLeavesTheOldFile) {
     EXPECT_EQ(WEXITSTATUS(status), 3);
     EXPECT_EQ(ReadBytes(folder.File("old.avi")), "the old video");
     EXPECT_EQ(ListFiles(folder.Path().string()).size(), 4u); // the three inputs and the old video
+}
+
+// Taken on the document's thread and written off it, a video holds the frames a direct export writes:
+// an image under its own window, one not loaded under its series' window, a flipped one, two frames.
+TEST(ExportAviManager, ADetachedVideoWritesWhatTheDocumentShows) {
+    CTestFolder folder;
+    auto container = WriteAndScan(folder, TwoPatientFiles());
+    ASSERT_TRUE(container);
+    auto named = [&](const std::wstring& name) {
+        return FindImage(*container, [&name](CDCMImageObject& image) { return image.GetName() == name; });
+    };
+    CDCMImageObject* windowed = named(L"IM1");
+    ASSERT_TRUE(windowed && windowed->EnsureLoaded());
+    windowed->SetWindow(100, 50);
+    windowed->GetSeries()->SetWindow(100, 50); // IM2, not loaded, takes it when it loads
+    CDCMImageObject* flipped = named(L"IM3");
+    ASSERT_TRUE(flipped && flipped->EnsureLoaded());
+    ASSERT_TRUE(flipped->Flip(true));
+
+    for (bool frames : {false, true}) {
+        SCOPED_TRACE(frames ? "frames" : "first frame");
+        const std::string detachedPath = folder.File(frames ? "detached-frames.avi" : "detached.avi");
+        CExportAviManager detached(Utf8ToWide(detachedPath), frames, 5, L"dib");
+        ASSERT_TRUE(detached.Plan(EXPORT_ALL_PATIENTS, container.get()));
+        detached.DetachPlan();
+        EXPECT_TRUE(detached.WritePlan());
+        EXPECT_FALSE(named(L"IM2")->IsValid()) << "the document's image was not loaded";
+
+        const std::string directPath = folder.File(frames ? "direct-frames.avi" : "direct.avi");
+        CExportAviManager direct(Utf8ToWide(directPath), frames, 5, L"dib");
+        EXPECT_TRUE(direct.Export(EXPORT_ALL_PATIENTS, container.get()));
+        EXPECT_EQ(direct.GetWrittenFrames(), frames ? 8 : 7);
+        EXPECT_EQ(detached.GetWrittenFrames(), direct.GetWrittenFrames());
+        EXPECT_EQ(ReadBytes(detachedPath), ReadBytes(directPath));
+    }
+    double center = 0, width = 0;
+    windowed->GetWindow(center, width);
+    EXPECT_EQ(center, 100);
+    EXPECT_EQ(width, 50);
+}
+
+// Cancel stops between images; a video with frames is finished with them, one without is not made.
+TEST(ExportAviManager, ACancelledVideoKeepsTheFramesWrittenAndSaysSo) {
+    CTestFolder folder;
+    auto container = WriteAndScan(folder, OneSeries(4, 16, 12));
+    ASSERT_TRUE(container);
+    CExportAviManager manager(folder.WFile("v.avi"), false, 5, L"dib");
+    ASSERT_TRUE(manager.Plan(EXPORT_CURRENT_SERIES, container.get()));
+    EXPECT_EQ(manager.GetPlannedCount(), 4u);
+    manager.DetachPlan();
+    CTaskControl control;
+    control.Cancel();
+    EXPECT_FALSE(manager.WritePlan(&control));
+    EXPECT_EQ(control.GetMax(), 4);
+    EXPECT_EQ(manager.GetWrittenFrames(), 0);
+    EXPECT_EQ(manager.GetSummary().Describe(L"frame"), L"0 frames written; cancelled");
+    EXPECT_FALSE(std::filesystem::exists(folder.File("v.avi")));
 }

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <functional>
 
@@ -43,18 +45,18 @@
 #include "app/VLSetting.h"
 #include "app/VLStatusBar.h"
 #include "app/VelmoraApp.h"
-#include "export/ExportImageManager.h"
 #include "app/WindowLevelPresets.h"
 #include "app/WindowTaskWaiter.h"
 #include "app/WxPaths.h"
 #include "document/CommandIds.h"
 #include "document/VelmoraDoc.h"
+#include "export/ExportImageManager.h"
 #include "imaging/DCMImageObject.h"
 #include "layout/LayoutSetting.h"
 #include "layout/LayoutShape.h"
 #include "layout/ViewportLayout.h"
-#include "model/DicomSeries.h"
 #include "model/DicomContainer.h"
+#include "model/DicomSeries.h"
 #include "model/Progress.h"
 #include "util/BackgroundTask.h"
 #include "util/Utf8.h"
@@ -756,9 +758,9 @@ TEST_F(ViewerAppTest, ScanKeepsTheWindowAliveAndCancelOpensWhatWasFound) {
     EXPECT_TRUE(PumpUntil([&] { return child->GetView() && !child->GetView()->IsPictureDirty(); }));
 }
 
-// A picture export runs off the window's thread: the window's timers run meanwhile, and Cancel keeps
-// the pictures written before it, each one whole.
-TEST_F(ViewerAppTest, PictureExportKeepsTheWindowAliveAndCancelKeepsWhatWasWritten) {
+// Picture and video exports run off the window's thread: the window's timers run meanwhile, and Cancel
+// keeps what was written before it, each picture whole and the video finished with its frames.
+TEST_F(ViewerAppTest, ExportsKeepTheWindowAliveAndCancelKeepsWhatWasWritten) {
     CTestFolder big;
     const int files = 150;
     CSyntheticImage slice;
@@ -783,25 +785,35 @@ TEST_F(ViewerAppTest, PictureExportKeepsTheWindowAliveAndCancelKeepsWhatWasWritt
     dialogs.pictureChoice.destination = Utf8ToWide(big.File("out"));
     dialogs.pictureChoice.extension = L".png";
     dialogs.pictureChoice.subFolders = false;
-    int ticksDuringExport = 0;
-    bool cancelled = false;
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (!waiter->GetWaiting() || cancelled)
-            return;
-        ++ticksDuringExport;
-        if (waiter->GetWaiting()->GetControl().GetPos() < 3)
-            return;
-        cancelled = ClickCancel(*bar, *waiter);
-    });
-    timer.Start(5);
+    dialogs.videoChoice.source = EXPORT_ALL_PATIENTS;
+    dialogs.videoChoice.outputFile = Utf8ToWide(big.File("video.avi"));
     const CCommandRouter router = frame->BuildRouter();
-    EXPECT_TRUE(router.ExecuteIfEnabled(ID_EXPORT_PICTURE));
-    timer.Stop();
+    for (unsigned command : {ID_EXPORT_PICTURE, ID_EXPORT_VIDEO}) {
+        SCOPED_TRACE(command == ID_EXPORT_PICTURE ? "pictures" : "video");
+        int ticksDuringExport = 0;
+        bool cancelled = false;
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (!waiter->GetWaiting() || cancelled)
+                return;
+            ++ticksDuringExport;
+            if (waiter->GetWaiting()->GetControl().GetPos() < 3)
+                return;
+            cancelled = ClickCancel(*bar, *waiter);
+        });
+        timer.Start(5);
+        messages.messages.clear();
+        EXPECT_TRUE(router.ExecuteIfEnabled(command));
+        timer.Stop();
 
-    EXPECT_GT(ticksDuringExport, 0);
-    EXPECT_TRUE(cancelled);
-    EXPECT_EQ(waiter->GetWaiting(), nullptr);
+        EXPECT_GT(ticksDuringExport, 0);
+        EXPECT_TRUE(cancelled);
+        EXPECT_EQ(waiter->GetWaiting(), nullptr);
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_NE(messages.messages[0].find(L"cancelled"), std::wstring::npos)
+            << WideToUtf8(messages.messages[0]);
+    }
+
     std::vector<std::string> written;
     for (const auto& entry : std::filesystem::directory_iterator(big.File("out")))
         written.push_back(entry.path().filename().string());
@@ -809,15 +821,29 @@ TEST_F(ViewerAppTest, PictureExportKeepsTheWindowAliveAndCancelKeepsWhatWasWritt
     EXPECT_LT(written.size(), static_cast<size_t>(files));
     for (const std::string& name : written)
         EXPECT_TRUE(LoadPicture(big.File("out/" + name)).IsOk()) << name;
-    ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_NE(messages.messages[0].find(L"cancelled"), std::wstring::npos) << WideToUtf8(messages.messages[0]);
+
+    // "N frames written; cancelled", and a finished file: its RIFF size covers the whole file.
+    int frames = 0;
+    EXPECT_EQ(std::swscanf(messages.messages[0].c_str(), L"Export is failed\n%d frames written; cancelled",
+                           &frames),
+              1)
+        << WideToUtf8(messages.messages[0]);
+    EXPECT_GE(frames, 3);
+    EXPECT_LT(frames, files);
+    const std::string video = ReadBytes(big.File("video.avi"));
+    ASSERT_GT(video.size(), 8u);
+    EXPECT_EQ(video.substr(0, 4), "RIFF");
+    uint32_t riffSize = 0;
+    std::memcpy(&riffSize, video.data() + 4, 4);
+    EXPECT_EQ(riffSize + 8u, video.size());
 }
 
 // The file dialogs hand over names through wx's file-name converter, as drops do; a dialog kept
 // from showing returns no name under GTK, so the conversion is checked on its own.
 TEST(WxPaths, NamesThatAreNotUtf8KeepTheirBytesBothWays) {
-    for (const std::string& bytes : {std::string("/tmp/caf\xe9.dcm"), std::string("/data/ann\xe9\x65/\xff\xfe"),
-                                    std::string("/data/caf\xc3\xa9.dcm"), std::string("relative/name")}) {
+    for (const std::string& bytes :
+         {std::string("/tmp/caf\xe9.dcm"), std::string("/data/ann\xe9\x65/\xff\xfe"),
+          std::string("/data/caf\xc3\xa9.dcm"), std::string("relative/name")}) {
         const wxString fromDialog(bytes.c_str(), *wxConvFileName);
         const std::wstring path = PathFromWx(fromDialog);
         EXPECT_EQ(WideToUtf8(path), bytes);
