@@ -3,6 +3,8 @@
 #include <system_error>
 #include <utility>
 
+#include "util/ThreadPriority.h"
+
 bool CSeriesThumbnailWorker::Post(std::vector<SeriesThumbnailRequest> requests, Delivery deliver, int size) {
     std::lock_guard<std::mutex> guard(lock);
     queue.assign(std::make_move_iterator(requests.begin()), std::make_move_iterator(requests.end()));
@@ -37,6 +39,7 @@ void CSeriesThumbnailWorker::Stop() {
 }
 
 void CSeriesThumbnailWorker::Run() {
+    LowerCurrentThreadPriority();
     for (;;) {
         SeriesThumbnailRequest request;
         Delivery deliver;

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "util/ThreadPriority.h"
 #include "util/Utf8.h"
 
 namespace {
@@ -18,7 +19,10 @@ CBackgroundTask::~CBackgroundTask() {
 
 bool CBackgroundTask::Start(Work work) {
     try {
-        thread = std::thread([this, work = std::move(work)] { Execute(work); });
+        thread = std::thread([this, work = std::move(work)] {
+            LowerCurrentThreadPriority();
+            Execute(work);
+        });
     } catch (const std::system_error&) {
         return false;
     }

@@ -22,7 +22,8 @@ public:
     CBackgroundTask(const CBackgroundTask&) = delete;
     CBackgroundTask& operator=(const CBackgroundTask&) = delete;
 
-    // Starts `work` on a new thread; false when no thread could be had (nothing ran).
+    // Starts `work` on a new thread of lower priority (util/ThreadPriority.h); false when no thread
+    // could be had (nothing ran).
     bool Start(Work work);
     // Runs `work` on the calling thread, with the same progress, cancel and failure handling.
     void Run(Work work);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "util/BackgroundTask.h"
+#include "util/ThreadPriority.h"
 
 namespace {
 
@@ -25,14 +26,20 @@ private:
 
 } // namespace
 
+// Off the calling thread the work also gives way to it (the window's thread), and so do the threads
+// it starts; on the calling thread nothing changes.
 TEST(BackgroundTask, RunsOffTheCallingThreadOnlyWhenSomethingKeepsTheWindowAlive) {
+    const int callerNice = GetCurrentThreadNice();
     for (bool withHost : {false, true}) {
         std::unique_ptr<CWaitRecorder> host;
         if (withHost)
             host = std::make_unique<CWaitRecorder>();
         std::thread::id ranOn;
+        int workNice = 0, helperNice = 0;
         const CTaskOutcome outcome = RunTask(L"Scanning /data/", [&](CTaskControl& control) {
             ranOn = std::this_thread::get_id();
+            workNice = GetCurrentThreadNice();
+            std::thread([&] { helperNice = GetCurrentThreadNice(); }).join();
             control.SetRange(3);
             for (int i = 0; i < 3; ++i)
                 control.Step();
@@ -40,6 +47,12 @@ TEST(BackgroundTask, RunsOffTheCallingThreadOnlyWhenSomethingKeepsTheWindowAlive
         EXPECT_FALSE(outcome.cancelled);
         EXPECT_TRUE(outcome.failure.empty());
         EXPECT_EQ(ranOn != std::this_thread::get_id(), withHost);
+        if (withHost && callerNice < 19)
+            EXPECT_GT(workNice, callerNice);
+        else
+            EXPECT_EQ(workNice, callerNice);
+        EXPECT_EQ(helperNice, workNice);
+        EXPECT_EQ(GetCurrentThreadNice(), callerNice);
         if (host) {
             EXPECT_EQ(host->waits, 1);
             EXPECT_EQ(host->what, L"Scanning /data/");
