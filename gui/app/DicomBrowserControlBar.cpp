@@ -9,6 +9,7 @@
 #include <wx/menu.h>
 #include <wx/settings.h>
 
+#include "app/QuietAuiToolBar.h"
 #include "document/CmdUI.h"
 #include "document/VelmoraDoc.h"
 #include "imaging/CommonImageObject.h"
@@ -83,7 +84,7 @@ int PatientPicture(const CDicomPatient* patient) {
 CDicomBrowserControlBar::CDicomBrowserControlBar(wxWindow* parent)
     : wxPanel(parent, kPaneId, wxDefaultPosition, wxSize(200, 200), wxTAB_TRAVERSAL | wxBORDER_NONE,
               "DicomBrowser") {
-    toolBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+    toolBar = new CQuietAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                wxAUI_TB_HORIZONTAL | wxAUI_TB_PLAIN_BACKGROUND);
     toolBar->SetName("DicomBrowserToolBar");
     toolBar->AddTool(ID_SORT_MENU, wxString(), SortPicture(sortMode), wxString(kSortToolTip));

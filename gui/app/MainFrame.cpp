@@ -18,6 +18,7 @@
 
 #include "app/AcceleratorTable.h"
 #include "app/ApplicationLook.h"
+#include "app/QuietAuiToolBar.h"
 #include "app/ChildFrame.h"
 #include "app/CommandCatalogue.h"
 #include "app/CommandIdMap.h"
@@ -124,7 +125,7 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::CreateToolbars() {
     int position = 0;
     for (const auto& resource : GetToolbarResources()) {
-        auto* bar = new wxAuiToolBar(this, static_cast<int>(resource.resource), wxDefaultPosition,
+        auto* bar = new CQuietAuiToolBar(this, static_cast<int>(resource.resource), wxDefaultPosition,
                                      wxDefaultSize, wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER);
         bar->SetName(resource.name);
         bar->SetToolBitmapSize(FromDIP(wxSize(24, 24)));
