@@ -2,9 +2,9 @@
 // folder: a timer asks to fire every 10 ms, and the gaps between the ticks the window processes
 // (from the open to the tab's first painted picture) give the longest and the mean gap, and for a
 // background scan the longest gap by the phase it began in (the new tab's first layout, the scan with
-// the hand-over of its tree, what follows). With --blocking the scan runs on the window's thread, as
-// it did before scans ran in the background.
-// Opens the viewer's main window, so it needs a display; the folder comes from write_series:
+// the hand-over of its tree, what follows) and each gap over 50 ms. With --blocking the scan runs on the
+// window's thread, as it did before scans ran in the background. Opens the viewer's main window, so it needs
+// a display; the folder comes from write_series:
 //   build/bench/write_series /tmp/scan 10000 64
 //   xvfb-run -a -s "-screen 0 1600x1200x24" build/bench/scan_window_bench /tmp/scan [--blocking]
 #include <algorithm>
@@ -141,11 +141,20 @@ int main(int argc, char** argv) {
     std::printf("%s scan of %s: %zu images, scan %.0f ms, first picture %.0f ms\n",
                 blocking ? "window-thread" : "background", folder.c_str(), images,
                 Milliseconds(scanned - start), Milliseconds(painted - start));
-    std::printf("window events (10 ms timer): %zu ticks, longest gap %.1f ms (from %.0f ms), mean gap %.1f ms\n",
-                ticks.size() - 2, longest, longestAt, total / static_cast<double>(ticks.size() - 1));
+    std::printf(
+        "window events (10 ms timer): %zu ticks, longest gap %.1f ms (from %.0f ms), mean gap %.1f ms\n",
+        ticks.size() - 2, longest, longestAt, total / static_cast<double>(ticks.size() - 1));
     if (!blocking)
-        std::printf("longest gap by phase: opening the tab %.1f ms, scan and hand-over %.1f ms, after %.1f ms\n",
-                    longestIn[0], longestIn[1], longestIn[2]);
+        std::printf(
+            "longest gap by phase: opening the tab %.1f ms, scan and hand-over %.1f ms, after %.1f ms\n",
+            longestIn[0], longestIn[1], longestIn[2]);
+
+    // Where the long gaps fall, to match them with a profile of the run.
+    std::printf("gaps over 50 ms:");
+    for (size_t i = 1; i < ticks.size(); ++i)
+        if (const double gap = Milliseconds(ticks[i] - ticks[i - 1]); gap > 50)
+            std::printf(" %.0f ms from %.0f ms;", gap, Milliseconds(ticks[i - 1] - start));
+    std::printf("\n");
 
     frame->CloseAllDocuments();
     app.ExitInstance();
