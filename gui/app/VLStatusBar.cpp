@@ -100,8 +100,6 @@ void CVLStatusBar::EndProgress() {
     if (!gauge->IsShown())
         return;
     gauge->Hide();
-    cancelButton = new wxButton(this, wxID_ANY, "Cancel", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-    cancelButton->SetName("CancelProgress");
     cancelButton->Hide();
     RepaintNow();
 }

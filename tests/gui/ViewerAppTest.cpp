@@ -813,6 +813,12 @@ TEST_F(ViewerAppTest, ExportsKeepTheWindowAliveAndCancelKeepsWhatWasWritten) {
         EXPECT_NE(messages.messages[0].find(L"cancelled"), std::wstring::npos)
             << WideToUtf8(messages.messages[0]);
     }
+    // After the scan and two exports the bar still holds its one Cancel button, hidden.
+    int cancelButtons = 0;
+    for (wxWindow* control : bar->GetChildren())
+        cancelButtons += control->GetName() == "CancelProgress";
+    EXPECT_EQ(cancelButtons, 1);
+    EXPECT_FALSE(bar->GetCancelButton()->IsShown());
 
     std::vector<std::string> written;
     for (const auto& entry : std::filesystem::directory_iterator(big.File("out")))
