@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include <wx/app.h>
 #include <wx/aui/auibar.h>
 #include <wx/dcclient.h>
 #include <wx/menu.h>
@@ -85,7 +86,7 @@ CDicomBrowserControlBar::CDicomBrowserControlBar(wxWindow* parent)
     : wxPanel(parent, kPaneId, wxDefaultPosition, wxSize(200, 200), wxTAB_TRAVERSAL | wxBORDER_NONE,
               "DicomBrowser") {
     toolBar = new CQuietAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                               wxAUI_TB_HORIZONTAL | wxAUI_TB_PLAIN_BACKGROUND);
+                                   wxAUI_TB_HORIZONTAL | wxAUI_TB_PLAIN_BACKGROUND);
     toolBar->SetName("DicomBrowserToolBar");
     toolBar->AddTool(ID_SORT_MENU, wxString(), SortPicture(sortMode), wxString(kSortToolTip));
     toolBar->SetToolDropDown(ID_SORT_MENU, true);
@@ -116,6 +117,7 @@ CDicomBrowserControlBar::CDicomBrowserControlBar(wxWindow* parent)
     Bind(wxEVT_MENU, &CDicomBrowserControlBar::OnMenu, this, ID_SORT_MENU);
     Bind(wxEVT_SIZE, &CDicomBrowserControlBar::OnSize, this);
     Bind(wxEVT_PAINT, &CDicomBrowserControlBar::OnPaint, this);
+    Bind(wxEVT_IDLE, &CDicomBrowserControlBar::OnIdle, this);
     DoLayout();
 }
 
@@ -221,26 +223,24 @@ void CDicomBrowserControlBar::EnsureImages(const wxTreeItemId& node, size_t inde
     if (std::none_of(pendingImages.begin(), pendingImages.end(),
                      [&](const wxTreeItemId& pending) { return pending == node; }))
         pendingImages.push_back(node);
-    if (!batchQueued) {
-        batchQueued = true;
-        CallAfter(&CDicomBrowserControlBar::AddPendingBatch);
-    }
+    wxWakeUpIdle();
 }
 
-void CDicomBrowserControlBar::AddPendingBatch() {
-    batchQueued = false;
+void CDicomBrowserControlBar::OnIdle(wxIdleEvent& event) {
+    event.Skip();
     if (pendingImages.empty() || destroying)
         return;
+    // One batch per idle round: the tree measures the new nodes in the same round, and the window's
+    // events come first in the next. (Queued calls would all run in one go: the application handles
+    // every queued call before it returns to the loop.)
     const wxTreeItemId node = pendingImages.front();
     auto* series = static_cast<CDicomSeries*>(GetItemObject(node));
     const size_t count = tree->GetChildrenCount(node, false) + imagesPerBatch;
     AddImages(node, *series, count);
     if (count >= series->GetImages().size())
         pendingImages.erase(pendingImages.begin());
-    if (!pendingImages.empty()) {
-        batchQueued = true;
-        CallAfter(&CDicomBrowserControlBar::AddPendingBatch);
-    }
+    if (!pendingImages.empty())
+        event.RequestMore();
 }
 
 void CDicomBrowserControlBar::OnExpanding(wxTreeEvent& event) {

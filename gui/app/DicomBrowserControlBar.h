@@ -108,7 +108,8 @@ private:
     // When images are added on demand: gives a series node its images up to `index` (at least a
     // batch) now and queues the rest.
     void EnsureImages(const wxTreeItemId& node, size_t index);
-    void AddPendingBatch();
+    // Adds the next batch of queued images.
+    void OnIdle(wxIdleEvent& event);
     void OnExpanding(wxTreeEvent& event);
 
     void OnSelChanging(wxTreeEvent& event);
@@ -132,7 +133,6 @@ private:
     bool imagesOnDemand = false;
     // Series nodes whose images are still being added, oldest first.
     std::vector<wxTreeItemId> pendingImages;
-    bool batchQueued = false;
     // Set while the pane itself makes an object current, so the notifications that causes are not
     // followed back into the tree.
     bool settingCurrent = false;

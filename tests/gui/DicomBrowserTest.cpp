@@ -24,7 +24,6 @@
 
 namespace {
 
-
 // Hears what the document tells its other observers (the views).
 class CRecorder : public CObserver {
 public:
@@ -292,8 +291,11 @@ TEST_F(DicomBrowser, ManyImagesComeIntoTheTreeAsTheirSeriesIsReached) {
         EXPECT_EQ(tree->GetChildrenCount(series, false), 0u);
         EXPECT_TRUE(tree->ItemHasChildren(series));
     }
-    // The rest of a started series follows between events.
+    // The rest of a started series follows between events: a call queued now runs before it.
+    size_t imagesWhenCalled = 0;
+    wxTheApp->CallAfter([&] { imagesWhenCalled = tree->GetChildrenCount(alphaSeries, false); });
     EXPECT_TRUE(PumpUntil([&] { return tree->GetChildrenCount(alphaSeries, false) == 2u; }));
+    EXPECT_EQ(imagesWhenCalled, 1u);
     EXPECT_EQ(Text(Node({0, 0, 0, 1})), "alpha2.dcm");
 
     // Navigation reaches into a series not filled yet.
