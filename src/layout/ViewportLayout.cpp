@@ -35,6 +35,7 @@ void CViewportLayout::Reset() {
     maximized = false;
     fillOrder.clear();
     stacks.clear();
+    shownPlanes.fill({});
     links.clear();
     syncNote.clear();
 }
@@ -209,8 +210,15 @@ CImagePlane CViewportLayout::PlaneOf(size_t index) {
     }
     // One image's plane needs one header: the whole series is read only where slices are compared,
     // so the first picture of a long series is not held up by reading every file of it.
-    return viewport.imageIndex < viewport.series->GetImageCount() ? reader(*viewport.series, viewport.imageIndex)
-                                                                  : CImagePlane();
+    if (viewport.imageIndex >= viewport.series->GetImageCount())
+        return {};
+    ShownPlane& shown = shownPlanes[index];
+    if (shown.series != viewport.series || shown.imageIndex != viewport.imageIndex) {
+        shown.plane = reader(*viewport.series, viewport.imageIndex);
+        shown.series = viewport.series;
+        shown.imageIndex = viewport.imageIndex;
+    }
+    return shown.plane;
 }
 
 std::vector<ReferenceLine> CViewportLayout::ReferenceLinesOn(size_t index) {

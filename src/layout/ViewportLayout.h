@@ -132,6 +132,14 @@ private:
     bool stackBoundsShown = false;
     std::vector<CDicomSeries*> fillOrder;
     std::map<CDicomSeries*, CSliceStack> stacks;
+    // The plane each viewport last read for its image outside a stack: repaints of an image whose
+    // header is not in memory (one that could not be loaded) would read it from disk each time.
+    struct ShownPlane {
+        CDicomSeries* series = nullptr;
+        size_t imageIndex = 0;
+        CImagePlane plane;
+    };
+    std::array<ShownPlane, kMaxViewports> shownPlanes{};
     std::map<std::pair<CDicomSeries*, CDicomSeries*>, SliceLink> links;
     std::wstring syncNote;
 };

@@ -55,7 +55,8 @@ protected:
           prior(MakeSeries(12, {-50, -50, 3}, {0, 0, 2}, kLeft, kPosterior, "F2")),
           bareA(MakeSeries(6, {}, {}, kLeft, kPosterior, "", false)),
           bareB(MakeSeries(4, {}, {}, kLeft, kPosterior, "", false)),
-          layout(LayoutShape::Single, [this](CDicomSeries& series, size_t index) { return PlaneOf(series, index); }) {}
+          layout(LayoutShape::Single,
+                 [this](CDicomSeries& series, size_t index) { return PlaneOf(series, index); }) {}
 
     CImagePlane PlaneOf(CDicomSeries& series, size_t index) {
         ++reads[{&series, index}];
@@ -228,6 +229,15 @@ TEST_F(ViewportLayoutTest, PositionTextReadsOnlyTheShownImage) {
     EXPECT_EQ(layout.PositionText(0), L"Image 6 / 12  Loc 10.0 mm");
     EXPECT_EQ(layout.MarkersOn(0).left, "R");
     EXPECT_EQ(reads.size(), 1u) << "a long series' other headers wait until slices are compared";
+    // Repaints of the same image read nothing again; the next image reads its own header once.
+    for (int paint = 0; paint < 3; ++paint)
+        EXPECT_EQ(layout.PositionText(0), L"Image 6 / 12  Loc 10.0 mm");
+    ASSERT_TRUE(layout.ShowImage(0, 6));
+    EXPECT_EQ(layout.PositionText(0), L"Image 7 / 12  Loc 12.0 mm");
+    EXPECT_EQ(layout.MarkersOn(0).left, "R");
+    const std::map<std::pair<CDicomSeries*, size_t>, int> once = {{{axial.series.get(), 5}, 1},
+                                                                  {{axial.series.get(), 6}, 1}};
+    EXPECT_EQ(reads, once);
 }
 
 TEST_F(ViewportLayoutTest, ReferenceLinesMarkersAndPositionText) {
