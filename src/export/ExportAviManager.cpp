@@ -168,19 +168,10 @@ bool CExportAviManager::WritePlan(CTaskControl* control) {
     CScopedSilentProgress silent;
     if (!OpenFile())
         return false;
-    if (control)
-        control->SetRange(static_cast<int>(plan.size()));
-    for (const CPlannedImage& planned : plan) {
-        if (avi->IsBroken())
-            break;
-        if (control && control->IsCancelled()) {
-            summary.Fail(L"cancelled");
-            break;
-        }
-        WritePlanned(planned);
-        if (control)
-            control->Step();
-    }
+    // A file that failed to write (a full disk) takes no more frames.
+    WriteEachPlanned(
+        plan, control, summary, [this](const CPlannedImage& planned) { WritePlanned(planned); },
+        [this] { return avi->IsBroken(); });
     const bool finished = avi->Close();
     if (!finished)
         summary.Fail(avi->GetError());

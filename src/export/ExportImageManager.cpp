@@ -168,17 +168,9 @@ void CExportImageManager::DetachPlan() {
 bool CExportImageManager::WritePlan(CTaskControl* control) {
     // Loading reports progress; this may run off the window's thread, whose gauge is the task's.
     CScopedSilentProgress silent;
-    if (control)
-        control->SetRange(static_cast<int>(plan.size()));
-    for (const CPlannedImage& planned : plan) {
-        if (control && control->IsCancelled()) {
-            summary.Fail(L"cancelled");
-            break;
-        }
-        WritePlanned(planned);
-        if (control)
-            control->Step();
-    }
+    WriteEachPlanned(
+        plan, control, summary, [this](const CPlannedImage& planned) { WritePlanned(planned); },
+        [] { return false; });
     return planFound && summary.IsComplete();
 }
 

@@ -4,6 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "export/ExportSummary.h"
+#include "util/TaskControl.h"
+
 class CImageObject;
 class CDCMImageObject;
 class CDicomSeries;
@@ -51,3 +54,23 @@ private:
 
 // Why an image gave no picture: "no pixel data" or "cannot be decoded".
 std::wstring NoPictureReason(CImageObject* image);
+
+// Writes each planned image with `write`, a step of `control` an image; stops between images once
+// `control` is cancelled (and says so in `summary`) or once `stopped` holds. What was written stays.
+template <typename Plan, typename Write, typename Stopped>
+void WriteEachPlanned(const Plan& plan, CTaskControl* control, CExportSummary& summary, Write write,
+                      Stopped stopped) {
+    if (control)
+        control->SetRange(static_cast<int>(plan.size()));
+    for (const auto& planned : plan) {
+        if (stopped())
+            break;
+        if (control && control->IsCancelled()) {
+            summary.Fail(L"cancelled");
+            break;
+        }
+        write(planned);
+        if (control)
+            control->Step();
+    }
+}
