@@ -319,7 +319,8 @@ TEST_F(ViewerAppTest, LookAndToolBarsComeBackAtTheNextStart) {
 }
 
 // Starting, opening a study and narrowing the window lay out no control before it has room: the
-// toolkit and the drawing library below it complain of nothing.
+// toolkit and the drawing library below it complain of nothing. The suite runs it in a process of its
+// own: a file chooser an earlier test made and destroyed unshown can complain later, from GTK.
 TEST_F(ViewerAppTest, StartsAndLaysOutWithoutToolkitComplaints) {
     CToolkitDiagnostics diagnostics;
     CMainFrame* frame = Start({StudyPath()});
