@@ -110,7 +110,17 @@ int main(int argc, char** argv) {
     const bool opened = app.OpenDocumentFile(Utf8ToWide(folder) + L"/");
     const auto scanned = Clock::now();
     CChildFrame* child = opened ? frame->GetActiveChild() : nullptr;
-    PumpUntil([&] { return !child || (child->GetView() && !child->GetView()->IsPictureDirty()); });
+    // The first picture is on screen once the view has been painted after the open with its
+    // picture rendered (it may be rendered ahead of that paint).
+    bool paintedAfterOpen = false;
+    if (child && child->GetView())
+        child->GetView()->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+            paintedAfterOpen = true;
+            event.Skip();
+        });
+    PumpUntil([&] {
+        return !child || !child->GetView() || (paintedAfterOpen && !child->GetView()->IsPictureDirty());
+    });
     const auto painted = Clock::now();
     timer.Stop();
     ticks.push_back(painted);

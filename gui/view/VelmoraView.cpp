@@ -111,7 +111,7 @@ wxFont OverlayFont(int pixelsPerInchY) {
 } // namespace
 
 CVelmoraView::CVelmoraView(wxWindow* parent, CVelmoraDoc* document, IViewFrameHost* frameHost)
-    : document(document), frameHost(frameHost), animationTimer(this) {
+    : document(document), frameHost(frameHost), animationTimer(this), prepareTimer(this) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxHSCROLL | wxVSCROLL,
            wxS("VelmoraView"));
@@ -134,6 +134,7 @@ CVelmoraView::CVelmoraView(wxWindow* parent, CVelmoraDoc* document, IViewFrameHo
 CVelmoraView::~CVelmoraView() {
     destroying = true;
     animationTimer.Stop();
+    prepareTimer.Stop();
     if (wxWindow::HasCapture())
         wxWindow::ReleaseMouse();
     // The tool leaves its state, which may still ask for a repaint.
@@ -170,6 +171,7 @@ void CVelmoraView::BindEvents() {
     Bind(wxEVT_SCROLLWIN_THUMBTRACK, &CVelmoraView::OnScroll, this);
     Bind(wxEVT_SCROLLWIN_THUMBRELEASE, &CVelmoraView::OnScroll, this);
     Bind(wxEVT_TIMER, &CVelmoraView::OnTimer, this, animationTimer.GetId());
+    Bind(wxEVT_TIMER, &CVelmoraView::OnPrepareTimer, this, prepareTimer.GetId());
 }
 
 void CVelmoraView::OnInitialUpdate() {
@@ -219,6 +221,10 @@ void CVelmoraView::Update(IObserver*, unsigned code, void*) {
             if (index != mappedViewport)
                 viewportMappings[index]->GetMapping().OnResize();
         Invalidate();
+        // The first picture of a new tree is rendered in an event of its own, ahead of the toolkit's
+        // next layout: that layout paints the whole window in one go, and the picture would make
+        // it the longest wait of the opening.
+        prepareTimer.StartOnce(0);
         break;
     case NOTIFY_LAYOUT:
         FollowLayout();
@@ -333,20 +339,30 @@ void CVelmoraView::OnPaint(wxPaintEvent&) {
     Draw(dc);
 }
 
+void CVelmoraView::RenderPicture() {
+    int width = 0, height = 0;
+    wxWindow::GetClientSize(&width, &height);
+    backDC.SetBrush(*wxBLACK_BRUSH);
+    backDC.SetPen(*wxTRANSPARENT_PEN);
+    backDC.DrawRectangle(0, 0, width, height);
+    for (size_t index : VisibleViewports())
+        DrawViewportPicture(index);
+    graphics->SetCoordsMapping(&mapping);
+    pictureDirty = false;
+}
+
+void CVelmoraView::OnPrepareTimer(wxTimerEvent&) {
+    if (pictureDirty && !destroying && IsShownOnScreen())
+        RenderPicture();
+}
+
 void CVelmoraView::Draw(wxDC& target) {
     int width = 0, height = 0;
     wxWindow::GetClientSize(&width, &height);
     const std::vector<size_t> visible = VisibleViewports();
     const size_t active = ActiveViewport();
-    if (pictureDirty) {
-        backDC.SetBrush(*wxBLACK_BRUSH);
-        backDC.SetPen(*wxTRANSPARENT_PEN);
-        backDC.DrawRectangle(0, 0, width, height);
-        for (size_t index : visible)
-            DrawViewportPicture(index);
-        graphics->SetCoordsMapping(&mapping);
-        pictureDirty = false;
-    }
+    if (pictureDirty)
+        RenderPicture();
     for (size_t index : visible)
         DrawViewportOverlay(index);
     EnterCell(active);

@@ -174,6 +174,10 @@ private:
     void OnSetCursor(wxSetCursorEvent& event);
     void OnScroll(wxScrollWinEvent& event);
     void OnTimer(wxTimerEvent& event);
+    void OnPrepareTimer(wxTimerEvent& event);
+    // Renders the pictures of the visible viewports into the back buffer; the overlay is drawn
+    // over them at each paint.
+    void RenderPicture();
 
     CVelmoraDoc* document;
     IViewFrameHost* frameHost;
@@ -191,6 +195,7 @@ private:
     bool pictureDirty = true;
     std::wstring cannotShowReason;
     wxTimer animationTimer;
+    wxTimer prepareTimer;
     ScrollAxis axisX;
     ScrollAxis axisY;
     int sliderPosition = 100;

@@ -309,3 +309,25 @@ TEST_F(VelmoraView, PixelPaneShowsTheValueUnderTheCursor) {
     view->ProcessWindowEvent(leave);
     EXPECT_EQ(L"", frameHost.pixelValue);
 }
+
+// The first picture of a newly loaded tree is rendered in an event of its own, before any paint: the
+// paint that follows, often forced in the middle of a layout, only copies it.
+TEST_F(VelmoraView, ANewTreeIsRenderedAheadOfThePaint) {
+    CSyntheticImage bright = Image(1);
+    bright.pixel = [](unsigned, unsigned, unsigned, unsigned) { return 4000; };
+    Show({bright});
+    int paints = 0;
+    view->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    });
+    view->Freeze(); // no paint reaches the view now
+    ASSERT_TRUE(document.OnOpenDocument(Utf8ToWide(folder.Path().string() + "/")));
+    ASSERT_TRUE(view->IsPictureDirty());
+    EXPECT_TRUE(PumpUntil([this] { return !view->IsPictureDirty(); }, 2000)) << "not rendered ahead";
+    EXPECT_EQ(paints, 0);
+    int cw = 0, ch = 0;
+    view->GetClientSize(&cw, &ch);
+    EXPECT_GT(BrightPixels(view->GetBackBufferImage(), 0, 0, cw, ch), 0);
+    view->Thaw();
+}
