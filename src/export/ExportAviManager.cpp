@@ -129,7 +129,7 @@ bool CExportAviManager::OpenFile() {
     return true;
 }
 
-int CExportAviManager::FramesOf(CImageObject* image) {
+int CExportAviManager::FramesOf(CImageObject* image) const {
     CDCMImageObject* dicom = separateFrames ? AsDicomImage(image) : nullptr;
     return dicom ? dicom->GetFrameCount() : 1;
 }
@@ -142,24 +142,16 @@ void CExportAviManager::DetachPlan() {
     for (CPlannedImage& planned : plan) {
         if (planned.detached)
             continue;
-        planned.detached = true;
-        planned.name = planned.image->GetName();
         // The encoder is chosen here, where a dialog may be shown; a cancelled choice skips the image.
         if (!encoderChosen && !(encoderChosen = avi->ChooseCodec())) {
+            planned.detached = true;
+            planned.name = planned.image->GetName();
             planned.noEncoder = true;
             continue;
         }
-        planned.fresh = taker.Take(planned.image);
-        if (!planned.fresh.path.empty())
-            continue;
-        CLoadedForExport loaded(planned.image, planned.ofSeries);
-        planned.frameCount = FramesOf(planned.image);
-        for (int i = 0; i < planned.frameCount; ++i) {
-            planned.frames.push_back(planned.image->CreateDIB(i));
-            if (planned.frames.back().empty())
-                break;
-        }
-        planned.noPicture = NoPictureReason(planned.image);
+        planned.Detach(
+            taker, [this](CImageObject* image) { return FramesOf(image); },
+            [](CImageObject* image, int frame) { return image->CreateDIB(frame); });
     }
 }
 
@@ -184,32 +176,15 @@ bool CExportAviManager::WritePlan(CTaskControl* control) {
 }
 
 void CExportAviManager::WritePlanned(const CPlannedImage& planned) {
-    if (!planned.detached) {
-        CLoadedForExport loaded(planned.image, planned.ofSeries);
-        WriteFrames(
-            planned.image->GetName(), FramesOf(planned.image),
-            [&](int frame) { return planned.image->CreateDIB(frame); },
-            [&] { return NoPictureReason(planned.image); });
-        return;
-    }
     if (planned.noEncoder) {
         summary.Skip(planned.name, L"no encoder was chosen");
         return;
     }
-    if (planned.fresh.path.empty()) {
-        const auto& frames = planned.frames;
-        WriteFrames(
-            planned.name, planned.frameCount,
-            [&](int frame) { return frame < static_cast<int>(frames.size()) ? frames[frame] : PackedDib(); },
-            [&] { return planned.noPicture; });
-        return;
-    }
-    // Rendered afresh from the file, off the document's objects, as the document's image shows it.
-    CDCMImageObject copy(planned.fresh.path);
-    planned.fresh.Load(copy);
-    WriteFrames(
-        planned.name, FramesOf(&copy), [&](int frame) { return copy.CreateDIB(frame); },
-        [&] { return NoPictureReason(&copy); });
+    planned.Write([this](CImageObject* image) { return FramesOf(image); },
+                  [](CImageObject* image, int frame) { return image->CreateDIB(frame); },
+                  [this](const std::wstring& name, int count, const auto& frame, const auto& noPicture) {
+                      WriteFrames(name, count, frame, noPicture);
+                  });
 }
 
 bool CExportAviManager::WriteFrames(const std::wstring& name, int count,

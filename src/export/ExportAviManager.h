@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "export/ExportPlan.h"
 #include "export/ExportSummary.h"
-#include "export/ExportedImage.h"
 #include "imaging/PackedDib.h"
 
 class CAvi;
@@ -52,17 +52,8 @@ public:
 
 private:
     // One image an export writes.
-    struct CPlannedImage {
-        CImageObject* image = nullptr; // the document's
-        bool ofSeries = false;         // loaded for the export when it is not, released after
-        // Taken by DetachPlan:
-        bool detached = false;
+    struct CPlannedImage : TPlannedImage<PackedDib> {
         bool noEncoder = false; // the encoder choice was cancelled for this image
-        std::wstring name;
-        CFreshRender fresh;            // rendered afresh from its file when it has a path
-        int frameCount = 0;            // frames to write, of those rendered by DetachPlan
-        std::vector<PackedDib> frames; // rendered by DetachPlan, up to the first that failed
-        std::wstring noPicture;        // why a frame could not be rendered
     };
 
     void PlanImage(CImageObject* image, bool ofSeries);
@@ -79,7 +70,7 @@ private:
     bool WriteFrames(const std::wstring& name, int count, const std::function<PackedDib(int)>& frame,
                      const std::function<std::wstring()>& noPicture);
     // How many frames of `image` a video takes: all of them with separate frames, else one.
-    int FramesOf(CImageObject* image);
+    int FramesOf(CImageObject* image) const;
 
     std::wstring outputPath;
     bool separateFrames;

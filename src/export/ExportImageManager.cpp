@@ -1,9 +1,8 @@
 #include "export/ExportImageManager.h"
 
-#include <algorithm>
 #include <memory>
 
-#include "export/ExportedImage.h"
+#include "export/ExportPlan.h"
 #include "imaging/DCMImageObject.h"
 #include "imaging/ImageCasts.h"
 #include "imaging/ImageObject.h"
@@ -133,8 +132,8 @@ bool CExportImageManager::PlanSeries(CDicomSeries* series, const std::wstring& t
 bool CExportImageManager::PlanImage(CImageObject* image, const std::wstring& target, bool ofSeries) {
     CPlannedImage planned;
     planned.image = image;
-    planned.folder = target;
     planned.ofSeries = ofSeries;
+    planned.folder = target;
     plan.push_back(std::move(planned));
     return image != nullptr;
 }
@@ -146,23 +145,18 @@ std::wstring CExportImageManager::UniqueStem(const std::wstring& stem) {
     return unique;
 }
 
+int CExportImageManager::FramesOf(CImageObject* image) const {
+    CDCMImageObject* dicom = separateFrames ? AsDicomImage(image) : nullptr;
+    return dicom ? dicom->GetFrameCount() : -1;
+}
+
 void CExportImageManager::DetachPlan() {
     CFreshRenderTaker taker;
-    for (CPlannedImage& planned : plan) {
-        if (!planned.image || planned.detached)
-            continue;
-        planned.detached = true;
-        planned.name = planned.image->GetName();
-        planned.fresh = taker.Take(planned.image);
-        if (!planned.fresh.path.empty())
-            continue;
-        CLoadedForExport loaded(planned.image, planned.ofSeries);
-        CDCMImageObject* dicom = AsDicomImage(planned.image);
-        planned.frames = separateFrames && dicom ? dicom->GetFrameCount() : -1;
-        for (int i = 0; i < std::max(planned.frames, 1); ++i)
-            planned.pictures.push_back(planned.image->GetBitmap(i));
-        planned.noPicture = NoPictureReason(planned.image);
-    }
+    for (CPlannedImage& planned : plan)
+        if (planned.image && !planned.detached)
+            planned.Detach(
+                taker, [this](CImageObject* image) { return FramesOf(image); },
+                [](CImageObject* image, int frame) { return image->GetBitmap(frame); });
 }
 
 bool CExportImageManager::WritePlan(CTaskControl* control) {
@@ -175,27 +169,15 @@ bool CExportImageManager::WritePlan(CTaskControl* control) {
 }
 
 void CExportImageManager::WritePlanned(const CPlannedImage& planned) {
-    if (!planned.detached) {
-        CLoadedForExport loaded(planned.image, planned.ofSeries);
-        ExportImage(planned.image, planned.folder);
+    if (!planned.image) {
+        summary.Fail(L"there is no current image");
         return;
     }
-    if (planned.fresh.path.empty()) {
-        const auto& pictures = planned.pictures;
-        WritePictures(
-            planned.name, planned.folder, planned.frames,
-            [&](int frame) {
-                return frame < static_cast<int>(pictures.size()) ? pictures[frame] : BitmapPtr();
-            },
-            [&] { return planned.noPicture; });
-        return;
-    }
-    // Rendered afresh from the file, off the document's objects, as the document's image shows it.
-    CDCMImageObject copy(planned.fresh.path);
-    planned.fresh.Load(copy);
-    WritePictures(
-        planned.name, planned.folder, separateFrames ? copy.GetFrameCount() : -1,
-        [&](int frame) { return copy.GetBitmap(frame); }, [&] { return NoPictureReason(&copy); });
+    planned.Write([this](CImageObject* image) { return FramesOf(image); },
+                  [](CImageObject* image, int frame) { return image->GetBitmap(frame); },
+                  [&](const std::wstring& name, int frames, const auto& picture, const auto& noPicture) {
+                      WritePictures(name, planned.folder, frames, picture, noPicture);
+                  });
 }
 
 bool CExportImageManager::ExportImage(CImageObject* image, const std::wstring& target) {
@@ -203,10 +185,9 @@ bool CExportImageManager::ExportImage(CImageObject* image, const std::wstring& t
         summary.Fail(L"there is no current image");
         return false;
     }
-    CDCMImageObject* dicom = separateFrames ? AsDicomImage(image) : nullptr;
     return WritePictures(
-        image->GetName(), target, dicom ? dicom->GetFrameCount() : -1,
-        [&](int frame) { return image->GetBitmap(frame); }, [&] { return NoPictureReason(image); });
+        image->GetName(), target, FramesOf(image), [&](int frame) { return image->GetBitmap(frame); },
+        [&] { return NoPictureReason(image); });
 }
 
 bool CExportImageManager::WritePictures(const std::wstring& name, const std::wstring& target, int frames,

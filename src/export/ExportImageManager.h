@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "export/ExportPlan.h"
 #include "export/ExportSummary.h"
-#include "export/ExportedImage.h"
 
 class CPicture;
 class CTaskControl;
@@ -70,17 +70,8 @@ public:
 
 private:
     // One image an export writes, and where.
-    struct CPlannedImage {
-        CImageObject* image = nullptr; // the document's
+    struct CPlannedImage : TPlannedImage<BitmapPtr> {
         std::wstring folder;
-        bool ofSeries = false; // loaded for the export when it is not, released after
-        // Taken by DetachPlan:
-        bool detached = false;
-        std::wstring name;
-        CFreshRender fresh;              // rendered afresh from its file when it has a path
-        int frames = -1;                 // separate frames rendered by DetachPlan; -1: frame 0 only
-        std::vector<BitmapPtr> pictures; // rendered by DetachPlan, the frames to write
-        std::wstring noPicture;          // why there is none, when none was rendered
     };
 
     // The walk of Plan, a folder per level when asked; false only when the node is missing.
@@ -90,6 +81,9 @@ private:
     bool PlanPatient(CDicomPatient* patient, const std::wstring& folder);
     bool PlanAllPatients(CDicomContainer* container, const std::wstring& folder);
     void WritePlanned(const CPlannedImage& planned);
+    // How many frames of `image` are written: with separate frames those of a DICOM image, else -1
+    // (frame 0 alone, as one picture).
+    int FramesOf(CImageObject* image) const;
     // Writes one image's pictures: frame 0, or with `frames` at or above 0 each frame of that many.
     bool WritePictures(const std::wstring& name, const std::wstring& folder, int frames,
                        const std::function<BitmapPtr(int)>& picture,

@@ -1,4 +1,4 @@
-#include "export/ExportedImage.h"
+#include "export/ExportPlan.h"
 
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
