@@ -20,7 +20,6 @@
 #include "imaging/CommonImageObject.h"
 #include "model/DicomContainer.h"
 #include "model/DicomSeries.h"
-#include "model/ImageWalk.h"
 #include "model/VLImportFactory.h"
 #include "util/TaskControl.h"
 #include "util/Utf8.h"
@@ -246,14 +245,11 @@ TEST(ExportAviManager, ADetachedVideoWritesWhatTheDocumentShows) {
     CTestFolder folder;
     auto container = WriteAndScan(folder, TwoPatientFiles());
     ASSERT_TRUE(container);
-    auto named = [&](const std::wstring& name) {
-        return FindImage(*container, [&name](CDCMImageObject& image) { return image.GetName() == name; });
-    };
-    CDCMImageObject* windowed = named(L"IM1");
+    CDCMImageObject* windowed = FindImageNamed(*container, L"IM1");
     ASSERT_TRUE(windowed && windowed->EnsureLoaded());
     windowed->SetWindow(100, 50);
     windowed->GetSeries()->SetWindow(100, 50); // IM2, not loaded, takes it when it loads
-    CDCMImageObject* flipped = named(L"IM3");
+    CDCMImageObject* flipped = FindImageNamed(*container, L"IM3");
     ASSERT_TRUE(flipped && flipped->EnsureLoaded());
     ASSERT_TRUE(flipped->Flip(true));
 
@@ -264,7 +260,7 @@ TEST(ExportAviManager, ADetachedVideoWritesWhatTheDocumentShows) {
         ASSERT_TRUE(detached.Plan(EXPORT_ALL_PATIENTS, container.get()));
         detached.DetachPlan();
         EXPECT_TRUE(detached.WritePlan());
-        EXPECT_FALSE(named(L"IM2")->IsValid()) << "the document's image was not loaded";
+        EXPECT_FALSE(FindImageNamed(*container, L"IM2")->IsValid()) << "the document's image was not loaded";
 
         const std::string directPath = folder.File(frames ? "direct-frames.avi" : "direct.avi");
         CExportAviManager direct(Utf8ToWide(directPath), frames, 5, L"dib");

@@ -14,7 +14,6 @@
 #include "export/VLExportFactory.h"
 #include "imaging/CommonImageObject.h"
 #include "model/DicomContainer.h"
-#include "model/ImageWalk.h"
 #include "model/VLImportFactory.h"
 #include "util/TaskControl.h"
 #include "util/Utf8.h"
@@ -25,11 +24,6 @@ using Files = std::vector<std::string>;
 
 CPicture Load(const std::string& path) {
     return LoadPicture(path);
-}
-
-// The image named `name` in the container, or null.
-CDCMImageObject* FindImage(CDicomContainer& container, const std::wstring& name) {
-    return ::FindImage(container, [&name](CDCMImageObject& image) { return image.GetName() == name; });
 }
 
 bool SamePixels(const CPicture& a, const CPicture& b) {
@@ -110,7 +104,7 @@ TEST(ExportImageManager, EachSourceWritesItsImagesFlatOrInFolders) {
     CTestFolder folder;
     auto container = WriteAndScan(folder, TwoPatientFiles());
     ASSERT_TRUE(container);
-    container->SetCurrent(FindImage(*container, L"IM3"));
+    container->SetCurrent(FindImageNamed(*container, L"IM3"));
     const std::string p1s1 = "Patient-P1/Study-1[20120101]/";
     const std::string p2 = "Patient-P2/Study-1[20120101]/Series-3-Head/";
     struct Case {
@@ -196,7 +190,7 @@ TEST(ExportImageManager, FailuresSkipOnlyWhatFailed) {
     CTestFolder folder;
     auto container = WriteAndScan(folder, TwoPatientFiles());
     ASSERT_TRUE(container);
-    container->SetCurrent(FindImage(*container, L"IM3"));
+    container->SetCurrent(FindImageNamed(*container, L"IM3"));
     const std::string out = folder.File("out");
     // Files where the folders of series 2 would go: that series is skipped, the others are written.
     std::filesystem::create_directories(out + "/Study-1[20120101]");
@@ -223,7 +217,8 @@ TEST(ExportImageManager, FailuresSkipOnlyWhatFailed) {
     EXPECT_FALSE(manager.Export(EXPORT_CURRENT_IMAGE, nullptr));
     EXPECT_FALSE(manager.ExportImage(nullptr, Utf8ToWide(out)));
     CDicomContainer empty;
-    for (int source : {EXPORT_CURRENT_IMAGE, EXPORT_CURRENT_SERIES, EXPORT_CURRENT_STUDY, EXPORT_CURRENT_PATIENT})
+    for (int source :
+         {EXPORT_CURRENT_IMAGE, EXPORT_CURRENT_SERIES, EXPORT_CURRENT_STUDY, EXPORT_CURRENT_PATIENT})
         EXPECT_FALSE(manager.Export(source, &empty)) << source;
 }
 
@@ -250,7 +245,7 @@ TEST(VLExportFactory, RunsThePictureExportWithTheDialogChoices) {
     CTestFolder folder;
     auto container = WriteAndScan(folder, TwoPatientFiles());
     ASSERT_TRUE(container);
-    container->SetCurrent(FindImage(*container, L"IM6"));
+    container->SetCurrent(FindImageNamed(*container, L"IM6"));
     std::filesystem::create_directories(folder.File("out"));
     CPictureExportChoice choice;
     choice.source = EXPORT_CURRENT_IMAGE;
@@ -322,13 +317,13 @@ TEST(ExportImageManager, ImagesLoadedOnlyForTheExportAreReleased) {
     CTestFolder folder;
     auto container = WriteAndScan(folder, TwoPatientFiles());
     ASSERT_TRUE(container);
-    CDCMImageObject* current = FindImage(*container, L"IM1");
+    CDCMImageObject* current = FindImageNamed(*container, L"IM1");
     ASSERT_TRUE(current && current->EnsureLoaded());
     container->SetCurrent(current);
     CExportImageManager manager(L".png", folder.WFile("out"), false, false);
     EXPECT_TRUE(manager.Export(EXPORT_ALL_PATIENTS, container.get()));
     for (const wchar_t* name : {L"IM2", L"IM3", L"IM5"})
-        EXPECT_FALSE(FindImage(*container, name)->IsValid()) << WideToUtf8(name);
+        EXPECT_FALSE(FindImageNamed(*container, name)->IsValid()) << WideToUtf8(name);
     EXPECT_TRUE(current->IsValid()) << "what was loaded before stays";
 }
 
@@ -339,14 +334,14 @@ TEST(ExportImageManager, ADetachedExportWritesWhatTheDocumentShows) {
     CTestFolder folder;
     auto container = WriteAndScan(folder, TwoPatientFiles());
     ASSERT_TRUE(container);
-    CDCMImageObject* windowed = FindImage(*container, L"IM1");
+    CDCMImageObject* windowed = FindImageNamed(*container, L"IM1");
     ASSERT_TRUE(windowed && windowed->EnsureLoaded());
     windowed->SetWindow(100, 50);
     windowed->GetSeries()->SetWindow(100, 50); // IM2, not loaded, takes it when it loads
-    CDCMImageObject* flipped = FindImage(*container, L"IM3");
+    CDCMImageObject* flipped = FindImageNamed(*container, L"IM3");
     ASSERT_TRUE(flipped && flipped->EnsureLoaded());
     ASSERT_TRUE(flipped->Flip(true));
-    ASSERT_TRUE(FindImage(*container, L"IM5")->EnsureLoaded());
+    ASSERT_TRUE(FindImageNamed(*container, L"IM5")->EnsureLoaded());
 
     for (bool frames : {false, true}) {
         SCOPED_TRACE(frames ? "frames" : "first frame");
@@ -355,7 +350,7 @@ TEST(ExportImageManager, ADetachedExportWritesWhatTheDocumentShows) {
         ASSERT_TRUE(detached.Plan(EXPORT_ALL_PATIENTS, container.get()));
         detached.DetachPlan();
         EXPECT_TRUE(detached.WritePlan());
-        EXPECT_FALSE(FindImage(*container, L"IM2")->IsValid()) << "the document's image was not loaded";
+        EXPECT_FALSE(FindImageNamed(*container, L"IM2")->IsValid()) << "the document's image was not loaded";
 
         const std::string directOut = folder.File(frames ? "direct-frames" : "direct");
         CExportImageManager direct(L".png", Utf8ToWide(directOut), frames, true);

@@ -10,6 +10,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 #include "model/DicomContainer.h"
+#include "model/ImageWalk.h"
 #include "model/VLImportFactory.h"
 #include "util/Utf8.h"
 
@@ -57,6 +58,10 @@ std::shared_ptr<CDicomContainer> WriteAndScan(const CTestFolder& folder,
             return {};
     }
     return GetImportFactory()->ScanFolder(folder.WFile("in/"));
+}
+
+CDCMImageObject* FindImageNamed(CDicomContainer& container, const std::wstring& name) {
+    return FindImage(container, [&name](CDCMImageObject& image) { return image.GetName() == name; });
 }
 
 std::vector<std::string> ListFiles(const std::string& root) {

@@ -11,6 +11,7 @@ extern "C" {
 }
 
 class CDicomContainer;
+class CDCMImageObject;
 class CTestFolder;
 
 // One file of the export fixture: its path below the input folder and how it is made.
@@ -32,6 +33,9 @@ std::vector<CExportFixtureFile> TwoPatientFiles();
 // Writes the files below `folder`/in and scans that folder; empty when a step fails.
 std::shared_ptr<CDicomContainer> WriteAndScan(const CTestFolder& folder,
                                               const std::vector<CExportFixtureFile>& files);
+
+// The image of `container` named `name` (its file name); null when there is none.
+CDCMImageObject* FindImageNamed(CDicomContainer& container, const std::wstring& name);
 
 // The paths of the regular files below `root`, relative to it with '/', sorted.
 std::vector<std::string> ListFiles(const std::string& root);
