@@ -1,14 +1,15 @@
 // Prints how long the viewer's window goes without processing an event while it opens a scanned
 // folder: a timer asks to fire every 10 ms, and the gaps between the ticks the window processes
-// (from the open to the tab's first painted picture) give the longest and the mean gap, and for a
+// (from the open to the tab's first painted picture) give the longest and the mean gap, for a
 // background scan the longest gap by the phase it began in (the new tab's first layout, the scan with
-// the hand-over of its tree, what follows) and each gap over 50 ms. With --blocking the scan runs on the
-// window's thread, as it did before scans ran in the background. Opens the viewer's main window, so it needs
-// a display; the folder comes from write_series:
+// the hand-over of its tree, what follows), and each gap over 50 ms. With --blocking the scan runs on
+// the window's thread, as it did before scans ran in the background. Opens the viewer's main window,
+// so it needs a display; the folder comes from write_series:
 //   build/bench/write_series /tmp/scan 10000 64
 //   xvfb-run -a -s "-screen 0 1600x1200x24" build/bench/scan_window_bench /tmp/scan [--blocking]
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -139,12 +140,18 @@ int main(int argc, char** argv) {
     // By the phase the gap began in: a gap that began while the scan ran and ended after it holds
     // the hand-over of the tree.
     double longestIn[3] = {0, 0, 0};
+    // Where the long gaps fall, to match them with a profile of the run.
+    std::string longGaps;
     for (size_t i = 1; i < ticks.size(); ++i) {
         const double gap = Milliseconds(ticks[i] - ticks[i - 1]);
+        const double from = Milliseconds(ticks[i - 1] - start);
         if (gap > longest) {
             longest = gap;
-            longestAt = Milliseconds(ticks[i - 1] - start);
+            longestAt = from;
         }
+        if (gap > 50)
+            longGaps += " " + std::to_string(std::lround(gap)) + " ms from " +
+                        std::to_string(std::lround(from)) + " ms;";
         longestIn[phases[i - 1]] = std::max(longestIn[phases[i - 1]], gap);
         total += gap;
     }
@@ -159,12 +166,7 @@ int main(int argc, char** argv) {
             "longest gap by phase: opening the tab %.1f ms, scan and hand-over %.1f ms, after %.1f ms\n",
             longestIn[0], longestIn[1], longestIn[2]);
 
-    // Where the long gaps fall, to match them with a profile of the run.
-    std::printf("gaps over 50 ms:");
-    for (size_t i = 1; i < ticks.size(); ++i)
-        if (const double gap = Milliseconds(ticks[i] - ticks[i - 1]); gap > 50)
-            std::printf(" %.0f ms from %.0f ms;", gap, Milliseconds(ticks[i - 1] - start));
-    std::printf("\n");
+    std::printf("gaps over 50 ms:%s\n", longGaps.c_str());
 
     frame->CloseAllDocuments();
     app.ExitInstance();

@@ -18,11 +18,11 @@
 
 #include "app/AcceleratorTable.h"
 #include "app/ApplicationLook.h"
-#include "app/QuietAuiToolBar.h"
 #include "app/ChildFrame.h"
 #include "app/CommandCatalogue.h"
 #include "app/CommandIdMap.h"
 #include "app/MenuBuilder.h"
+#include "app/QuietAuiToolBar.h"
 #include "app/ToolbarResource.h"
 #include "app/VLSetting.h"
 #include "app/VLStatusBar.h"
@@ -126,7 +126,7 @@ void CMainFrame::CreateToolbars() {
     int position = 0;
     for (const auto& resource : GetToolbarResources()) {
         auto* bar = new CQuietAuiToolBar(this, static_cast<int>(resource.resource), wxDefaultPosition,
-                                     wxDefaultSize, wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER);
+                                         wxDefaultSize, wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER);
         bar->SetName(resource.name);
         bar->SetToolBitmapSize(FromDIP(wxSize(24, 24)));
         for (unsigned id : resource.buttons) {
