@@ -167,6 +167,9 @@ int main(int argc, char** argv) {
             longestIn[0], longestIn[1], longestIn[2]);
 
     std::printf("gaps over 50 ms:%s\n", longGaps.c_str());
+    // The monotonic clock is the one perf record -k CLOCK_MONOTONIC stamps its samples with.
+    std::printf("open began at %.6f s on the monotonic clock\n",
+                std::chrono::duration<double>(start.time_since_epoch()).count());
 
     frame->CloseAllDocuments();
     app.ExitInstance();

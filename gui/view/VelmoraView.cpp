@@ -349,6 +349,7 @@ void CVelmoraView::RenderPicture() {
         DrawViewportPicture(index);
     graphics->SetCoordsMapping(&mapping);
     pictureDirty = false;
+    pictureComposed = false;
 }
 
 void CVelmoraView::OnPrepareTimer(wxTimerEvent&) {
@@ -361,21 +362,34 @@ void CVelmoraView::Draw(wxDC& target) {
     wxWindow::GetClientSize(&width, &height);
     const std::vector<size_t> visible = VisibleViewports();
     const size_t active = ActiveViewport();
+    if (visible.size() == 1 && document && !document->GetRoot()) {
+        // Nothing but black until the document has its tree. Filled straight on the window, the
+        // paints of a new tab while its folder is scanned spare the back buffer's first fill and
+        // the copies of it; the picture is rendered when the tree arrives.
+        target.SetBackground(*wxBLACK_BRUSH);
+        target.Clear();
+        return;
+    }
     if (pictureDirty)
         RenderPicture();
-    for (size_t index : visible)
-        DrawViewportOverlay(index);
-    EnterCell(active);
-    if (document)
-        document->GetSelection().Draw(graphics);
-    tool->Draw(graphics);
-    LeaveCell();
-    if (visible.size() > 1) {
-        CViewportPainter painter(backDC, *wxWHITE);
+    // Every change to what is drawn over the picture renders the picture again, so a paint that
+    // follows none (the toolkit's own, after a layout) only copies the back buffer.
+    if (!pictureComposed) {
         for (size_t index : visible)
-            if (index != active)
-                painter.DrawFrame(GetViewportRect(index), false);
-        painter.DrawFrame(GetViewportRect(active), true);
+            DrawViewportOverlay(index);
+        EnterCell(active);
+        if (document)
+            document->GetSelection().Draw(graphics);
+        tool->Draw(graphics);
+        LeaveCell();
+        if (visible.size() > 1) {
+            CViewportPainter painter(backDC, *wxWHITE);
+            for (size_t index : visible)
+                if (index != active)
+                    painter.DrawFrame(GetViewportRect(index), false);
+            painter.DrawFrame(GetViewportRect(active), true);
+        }
+        pictureComposed = true;
     }
     target.Blit(0, 0, width, height, &backDC, 0, 0);
     if (refreshProbe) {

@@ -193,6 +193,8 @@ private:
     // Bound to backDC, so declared after it.
     std::shared_ptr<CGraphics> graphics;
     bool pictureDirty = true;
+    // The back buffer holds the overlays, selection and tool drawn over the rendered picture.
+    bool pictureComposed = false;
     std::wstring cannotShowReason;
     wxTimer animationTimer;
     wxTimer prepareTimer;

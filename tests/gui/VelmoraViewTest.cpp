@@ -331,3 +331,63 @@ TEST_F(VelmoraView, ANewTreeIsRenderedAheadOfThePaint) {
     EXPECT_GT(BrightPixels(view->GetBackBufferImage(), 0, 0, cw, ch), 0);
     view->Thaw();
 }
+
+// While a folder is scanned the document has no tree yet: the view's paints (a new tab is laid out
+// and painted several times then) render nothing; the picture is rendered once the tree arrives.
+TEST_F(VelmoraView, UntilTheDocumentHasATreeItsPaintsRenderNothing) {
+    ASSERT_TRUE(WriteSyntheticImage(Image(1), folder.File("one.dcm")));
+    frame = new wxFrame(nullptr, wxID_ANY, wxS("view"), wxPoint(20, 20), wxSize(600, 400));
+    view = new CVelmoraView(frame, &document, &frameHost);
+    int paints = 0;
+    view->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    });
+    frame->Show();
+    ASSERT_TRUE(PumpUntil([this] { return view->GetClientSize().GetWidth() > 300; }, 3000));
+    view->Refresh(false);
+    view->Update();
+    ASSERT_TRUE(PumpUntil([&] { return paints > 0; }, 2000)) << "no paint";
+    EXPECT_TRUE(view->IsPictureDirty());
+
+    ASSERT_TRUE(document.OnOpenDocument(folder.WFile("one.dcm")));
+    view->OnInitialUpdate();
+    EXPECT_TRUE(PumpUntil([this] { return !view->IsPictureDirty(); }, 2000)) << "not rendered";
+    int cw = 0, ch = 0;
+    view->GetClientSize(&cw, &ch);
+    EXPECT_GT(BrightPixels(view->GetBackBufferImage(), 0, 0, cw, ch), 0);
+}
+
+// A paint the toolkit asks for by itself (after a layout, or when the window is uncovered) copies
+// the picture as it was: the overlay and the measurements are not drawn over themselves again,
+// which would thicken their smoothed edges at every such paint.
+TEST_F(VelmoraView, AToolkitRepaintShowsThePictureUnchanged) {
+    Show({Image(1)});
+    ASSERT_TRUE(view->OnCmdMsg(ID_MEASURE_DISTANCE, nullptr));
+    wxMouseEvent down = MouseEvent(wxEVT_LEFT_DOWN, ToWindow(10, 10), true);
+    view->ProcessWindowEvent(down);
+    wxMouseEvent move = MouseEvent(wxEVT_MOTION, ToWindow(40, 50), true);
+    view->ProcessWindowEvent(move);
+    wxMouseEvent up = MouseEvent(wxEVT_LEFT_UP, ToWindow(40, 50), false);
+    view->ProcessWindowEvent(up);
+    ASSERT_EQ(document.GetCurrentImage()->GetAnnotations().GetCount(), 1u);
+    Paint();
+    int paints = 0;
+    view->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    });
+    const wxImage before = view->GetBackBufferImage();
+    for (int round = 1; round <= 3; ++round) {
+        view->Refresh(false);
+        view->Update();
+        ASSERT_TRUE(PumpUntil([&] { return paints >= round; }, 2000)) << "no paint";
+    }
+    const wxImage after = view->GetBackBufferImage();
+    ASSERT_EQ(before.GetSize(), after.GetSize());
+    int changed = 0;
+    const size_t bytes = static_cast<size_t>(before.GetWidth()) * static_cast<size_t>(before.GetHeight()) * 3;
+    for (size_t i = 0; i < bytes; ++i)
+        changed += before.GetData()[i] != after.GetData()[i];
+    EXPECT_EQ(changed, 0);
+}
