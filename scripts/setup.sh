@@ -11,7 +11,7 @@ packages=(
   libgdcm-tools
   libopencv-dev
   libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev
-  libwxgtk3.2-dev
+  libwxgtk3.2-dev libcairo2-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libcurl4-openssl-dev nlohmann-json3-dev
   orthanc orthanc-dicomweb

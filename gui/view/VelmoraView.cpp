@@ -374,6 +374,7 @@ void CVelmoraView::Draw(wxDC& target) {
         RenderPicture();
     // Every change to what is drawn over the picture renders the picture again, so a paint that
     // follows none (the toolkit's own, after a layout) only copies the back buffer.
+    const bool changed = !pictureComposed;
     if (!pictureComposed) {
         for (size_t index : visible)
             DrawViewportOverlay(index);
@@ -391,7 +392,7 @@ void CVelmoraView::Draw(wxDC& target) {
         }
         pictureComposed = true;
     }
-    target.Blit(0, 0, width, height, &backDC, 0, 0);
+    displayCopy.Paint(target, backDC, width, height, changed);
     if (refreshProbe) {
         refreshProbe = false;
         if (probeInside)

@@ -15,6 +15,7 @@
 
 #include "document/CommandTarget.h"
 #include "model/Observer.h"
+#include "view/DisplayCopy.h"
 #include "view/MappingHost.h"
 #include "view/ViewCommandsHost.h"
 #include "view/ViewHost.h"
@@ -195,6 +196,7 @@ private:
     bool pictureDirty = true;
     // The back buffer holds the overlays, selection and tool drawn over the rendered picture.
     bool pictureComposed = false;
+    CDisplayCopy displayCopy;
     std::wstring cannotShowReason;
     wxTimer animationTimer;
     wxTimer prepareTimer;
