@@ -7,7 +7,9 @@
 #include <wx/app.h>
 #include <wx/aui/auibar.h>
 #include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/menu.h>
+#include <wx/renderer.h>
 #include <wx/settings.h>
 
 #include "app/QuietAuiToolBar.h"
@@ -119,6 +121,21 @@ CDicomBrowserControlBar::CDicomBrowserControlBar(wxWindow* parent)
     Bind(wxEVT_PAINT, &CDicomBrowserControlBar::OnPaint, this);
     Bind(wxEVT_IDLE, &CDicomBrowserControlBar::OnIdle, this);
     DoLayout();
+    CallAfter(&CDicomBrowserControlBar::PrepareTreeButtons);
+}
+
+void CDicomBrowserControlBar::PrepareTreeButtons() {
+    static bool prepared = false;
+    if (prepared || destroying)
+        return;
+    prepared = true;
+    // The toolkit loads the pictures of the tree's buttons when it first draws one: done here, in an
+    // event of its own while the folder is scanned, the first paint of the filled tree is spared it.
+    wxBitmap bitmap(32, 16);
+    wxMemoryDC dc(bitmap);
+    wxRendererNative& renderer = wxRendererNative::Get();
+    renderer.DrawTreeItemButton(tree, dc, wxRect(0, 0, 16, 16), 0);
+    renderer.DrawTreeItemButton(tree, dc, wxRect(16, 0, 16, 16), wxCONTROL_EXPANDED);
 }
 
 CDicomBrowserControlBar::~CDicomBrowserControlBar() {

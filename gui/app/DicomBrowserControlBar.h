@@ -110,6 +110,7 @@ private:
     void EnsureImages(const wxTreeItemId& node, size_t index);
     // Adds the next batch of queued images.
     void OnIdle(wxIdleEvent& event);
+    void PrepareTreeButtons();
     void OnExpanding(wxTreeEvent& event);
 
     void OnSelChanging(wxTreeEvent& event);

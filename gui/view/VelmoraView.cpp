@@ -29,6 +29,8 @@ namespace {
 
 constexpr int kFirstBufferSize = 500;
 constexpr int kOverlayMargin = 10;
+// Once per process: the overlay's font is loaded and its common glyphs drawn.
+bool overlayTextPrepared = false;
 // The mouse message a cursor query stands for (a move).
 constexpr unsigned kMouseMoveMessage = 0x0200;
 
@@ -353,8 +355,28 @@ void CVelmoraView::RenderPicture() {
 }
 
 void CVelmoraView::OnPrepareTimer(wxTimerEvent&) {
-    if (pictureDirty && !destroying && IsShownOnScreen())
+    if (destroying)
+        return;
+    if (document && !document->GetRoot()) {
+        PrepareOverlayText();
+        return;
+    }
+    if (pictureDirty && IsShownOnScreen())
         RenderPicture();
+}
+
+void CVelmoraView::PrepareOverlayText() {
+    if (overlayTextPrepared)
+        return;
+    overlayTextPrepared = true;
+    // The first text drawn in a font loads the font and draws each of its glyphs: done once here,
+    // while the document waits for its tree, the first picture's overlay does not pay for it.
+    wxBitmap bitmap(64, 64);
+    wxMemoryDC dc(bitmap);
+    const wxFont font = OverlayFont(dc.GetPPI().y);
+    if (font.IsOk())
+        dc.SetFont(font);
+    dc.DrawText(wxS("0123456789 .,:;/-+()%=x abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ"), 0, 0);
 }
 
 void CVelmoraView::Draw(wxDC& target) {
@@ -368,6 +390,8 @@ void CVelmoraView::Draw(wxDC& target) {
         // the copies of it; the picture is rendered when the tree arrives.
         target.SetBackground(*wxBLACK_BRUSH);
         target.Clear();
+        if (!overlayTextPrepared && !prepareTimer.IsRunning())
+            prepareTimer.StartOnce(0);
         return;
     }
     if (pictureDirty)

@@ -177,8 +177,10 @@ private:
     void OnTimer(wxTimerEvent& event);
     void OnPrepareTimer(wxTimerEvent& event);
     // Renders the pictures of the visible viewports into the back buffer; the overlay is drawn
-    // over them at each paint.
+    // over them at the next paint.
     void RenderPicture();
+    // Draws the overlay's font once off screen, ahead of the first picture.
+    void PrepareOverlayText();
 
     CVelmoraDoc* document;
     IViewFrameHost* frameHost;
