@@ -766,6 +766,10 @@ TEST_F(ViewerAppTest, ExportsKeepTheWindowAliveAndCancelKeepsWhatWasWritten) {
     const int files = 150;
     CSyntheticImage slice;
     slice.rows = slice.columns = 256;
+    // Four frames an image, each written apart: the whole export takes far longer than any pause of
+    // the window's thread before its first tick, so Cancel always lands while there is work left.
+    slice.frames = 4;
+    const int frames = files * 4;
     std::filesystem::create_directories(big.File("in"));
     for (int i = 1; i <= files; ++i) {
         slice.instanceNumber = i;
@@ -824,19 +828,19 @@ TEST_F(ViewerAppTest, ExportsKeepTheWindowAliveAndCancelKeepsWhatWasWritten) {
     std::vector<std::string> written;
     for (const auto& entry : std::filesystem::directory_iterator(big.File("out")))
         written.push_back(entry.path().filename().string());
-    EXPECT_GE(written.size(), 3u);
-    EXPECT_LT(written.size(), static_cast<size_t>(files));
+    EXPECT_GE(written.size(), 3u * 4u);
+    EXPECT_LT(written.size(), static_cast<size_t>(frames));
     for (const std::string& name : written)
         EXPECT_TRUE(LoadPicture(big.File("out/" + name)).IsOk()) << name;
 
     // "N frames written; cancelled", and a finished file: its RIFF size covers the whole file.
-    int frames = 0;
+    int framesWritten = 0;
     EXPECT_EQ(std::swscanf(messages.messages[0].c_str(), L"Export is failed\n%d frames written; cancelled",
-                           &frames),
+                           &framesWritten),
               1)
         << WideToUtf8(messages.messages[0]);
-    EXPECT_GE(frames, 3);
-    EXPECT_LT(frames, files);
+    EXPECT_GE(framesWritten, 3 * 4);
+    EXPECT_LT(framesWritten, frames);
     const std::string video = ReadBytes(big.File("video.avi"));
     ASSERT_GT(video.size(), 8u);
     EXPECT_EQ(video.substr(0, 4), "RIFF");
