@@ -95,6 +95,15 @@ protected:
         const CDCMImageObject* image = document.GetCurrentDicomImage();
         return image ? image->GetCurrentFrame() : -1;
     }
+    // A drag with the left button from `from` to `to`, in one move.
+    void Drag(const wxPoint& from, const wxPoint& to) {
+        wxMouseEvent down = MouseEvent(wxEVT_LEFT_DOWN, from, true);
+        view->ProcessWindowEvent(down);
+        wxMouseEvent move = MouseEvent(wxEVT_MOTION, to, true);
+        view->ProcessWindowEvent(move);
+        wxMouseEvent up = MouseEvent(wxEVT_LEFT_UP, to, false);
+        view->ProcessWindowEvent(up);
+    }
     wxPoint ToWindow(float x, float y) {
         Point p{x, y};
         view->GetMapping().ImageToWindowPoint(p);
@@ -284,12 +293,7 @@ TEST_F(VelmoraView, PixelPaneShowsTheValueUnderTheCursor) {
     }
     // The probe's presses change nothing.
     ASSERT_EQ(TOOL_PIXEL_PROBE, view->GetTool().GetMode());
-    wxMouseEvent press = MouseEvent(wxEVT_LEFT_DOWN, ToWindow(7.5f, 3.5f), true);
-    view->ProcessWindowEvent(press);
-    wxMouseEvent drag = MouseEvent(wxEVT_MOTION, ToWindow(9.5f, 5.5f), true);
-    view->ProcessWindowEvent(drag);
-    wxMouseEvent release = MouseEvent(wxEVT_LEFT_UP, ToWindow(9.5f, 5.5f), false);
-    view->ProcessWindowEvent(release);
+    Drag(ToWindow(7.5f, 3.5f), ToWindow(9.5f, 5.5f));
     EXPECT_EQ(0u, document.GetCurrentImage()->GetAnnotations().GetCount());
     EXPECT_FALSE(view->IsPictureDirty());
 
@@ -364,12 +368,7 @@ TEST_F(VelmoraView, UntilTheDocumentHasATreeItsPaintsRenderNothing) {
 TEST_F(VelmoraView, AToolkitRepaintShowsThePictureUnchanged) {
     Show({Image(1)});
     ASSERT_TRUE(view->OnCmdMsg(ID_MEASURE_DISTANCE, nullptr));
-    wxMouseEvent down = MouseEvent(wxEVT_LEFT_DOWN, ToWindow(10, 10), true);
-    view->ProcessWindowEvent(down);
-    wxMouseEvent move = MouseEvent(wxEVT_MOTION, ToWindow(40, 50), true);
-    view->ProcessWindowEvent(move);
-    wxMouseEvent up = MouseEvent(wxEVT_LEFT_UP, ToWindow(40, 50), false);
-    view->ProcessWindowEvent(up);
+    Drag(ToWindow(10, 10), ToWindow(40, 50));
     ASSERT_EQ(document.GetCurrentImage()->GetAnnotations().GetCount(), 1u);
     Paint();
     int paints = 0;
