@@ -39,13 +39,13 @@ TEST(DisplayCopy, PaintsTheBufferAsOfItsLastChange) {
         wxColour buffer;
         int width, height;
         bool changed;
-        wxColour inside;  // at (10, 10)
-        wxColour corner;  // at (110, 80), outside the first size
+        wxColour inside; // at (10, 10)
+        wxColour corner; // at (110, 80), outside the first size
     };
     const Step steps[] = {
         {*wxRED, 80, 60, true, *wxRED, *wxBLUE},
-        {*wxGREEN, 80, 60, false, *wxRED, *wxBLUE},   // unchanged: the copy
-        {*wxGREEN, 80, 60, true, *wxGREEN, *wxBLUE},  // changed: sent again
+        {*wxGREEN, 80, 60, false, *wxRED, *wxBLUE},     // unchanged: the copy
+        {*wxGREEN, 80, 60, true, *wxGREEN, *wxBLUE},    // changed: sent again
         {*wxWHITE, 120, 90, false, *wxWHITE, *wxWHITE}, // grown: made again from the buffer
         {*wxBLACK, 100, 70, false, *wxWHITE, *wxWHITE}, // smaller: the copy still serves
     };

@@ -95,6 +95,14 @@ protected:
         const CDCMImageObject* image = document.GetCurrentDicomImage();
         return image ? image->GetCurrentFrame() : -1;
     }
+    // Counts the view's paints in `paints`, which outlives the test's body: the view may still be
+    // painted while it is destroyed.
+    void CountPaints() {
+        view->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+            ++paints;
+            event.Skip();
+        });
+    }
     // A drag with the left button from `from` to `to`, in one move.
     void Drag(const wxPoint& from, const wxPoint& to) {
         wxMouseEvent down = MouseEvent(wxEVT_LEFT_DOWN, from, true);
@@ -131,6 +139,7 @@ protected:
     CFakeFrameHost frameHost;
     wxFrame* frame = nullptr;
     CVelmoraView* view = nullptr;
+    int paints = 0;
 };
 
 } // namespace
@@ -320,11 +329,7 @@ TEST_F(VelmoraView, ANewTreeIsRenderedAheadOfThePaint) {
     CSyntheticImage bright = Image(1);
     bright.pixel = [](unsigned, unsigned, unsigned, unsigned) { return 4000; };
     Show({bright});
-    int paints = 0;
-    view->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
-        ++paints;
-        event.Skip();
-    });
+    CountPaints();
     view->Freeze(); // no paint reaches the view now
     ASSERT_TRUE(document.OnOpenDocument(Utf8ToWide(folder.Path().string() + "/")));
     ASSERT_TRUE(view->IsPictureDirty());
@@ -342,16 +347,12 @@ TEST_F(VelmoraView, UntilTheDocumentHasATreeItsPaintsRenderNothing) {
     ASSERT_TRUE(WriteSyntheticImage(Image(1), folder.File("one.dcm")));
     frame = new wxFrame(nullptr, wxID_ANY, wxS("view"), wxPoint(20, 20), wxSize(600, 400));
     view = new CVelmoraView(frame, &document, &frameHost);
-    int paints = 0;
-    view->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
-        ++paints;
-        event.Skip();
-    });
+    CountPaints();
     frame->Show();
     ASSERT_TRUE(PumpUntil([this] { return view->GetClientSize().GetWidth() > 300; }, 3000));
     view->Refresh(false);
     view->Update();
-    ASSERT_TRUE(PumpUntil([&] { return paints > 0; }, 2000)) << "no paint";
+    ASSERT_TRUE(PumpUntil([this] { return paints > 0; }, 2000)) << "no paint";
     EXPECT_TRUE(view->IsPictureDirty());
 
     ASSERT_TRUE(document.OnOpenDocument(folder.WFile("one.dcm")));
@@ -371,16 +372,12 @@ TEST_F(VelmoraView, AToolkitRepaintShowsThePictureUnchanged) {
     Drag(ToWindow(10, 10), ToWindow(40, 50));
     ASSERT_EQ(document.GetCurrentImage()->GetAnnotations().GetCount(), 1u);
     Paint();
-    int paints = 0;
-    view->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
-        ++paints;
-        event.Skip();
-    });
+    CountPaints();
     const wxImage before = view->GetBackBufferImage();
     for (int round = 1; round <= 3; ++round) {
         view->Refresh(false);
         view->Update();
-        ASSERT_TRUE(PumpUntil([&] { return paints >= round; }, 2000)) << "no paint";
+        ASSERT_TRUE(PumpUntil([this, round] { return paints >= round; }, 2000)) << "no paint";
     }
     const wxImage after = view->GetBackBufferImage();
     ASSERT_EQ(before.GetSize(), after.GetSize());
