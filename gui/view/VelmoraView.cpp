@@ -357,7 +357,7 @@ void CVelmoraView::RenderPicture() {
 void CVelmoraView::OnPrepareTimer(wxTimerEvent&) {
     if (destroying)
         return;
-    if (document && !document->GetRoot()) {
+    if (WaitsForTree()) {
         PrepareOverlayText();
         return;
     }
@@ -379,12 +379,39 @@ void CVelmoraView::PrepareOverlayText() {
     dc.DrawText(wxS("0123456789 .,:;/-+()%=x abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ"), 0, 0);
 }
 
+bool CVelmoraView::WaitsForTree() const {
+    return document && !document->GetRoot();
+}
+
+bool CVelmoraView::ComposePicture() {
+    // Every change to what is drawn over the picture renders the picture again, so a paint that
+    // follows none (the toolkit's own, after a layout) only copies the back buffer.
+    if (pictureComposed)
+        return false;
+    const std::vector<size_t> visible = VisibleViewports();
+    const size_t active = ActiveViewport();
+    for (size_t index : visible)
+        DrawViewportOverlay(index);
+    EnterCell(active);
+    if (document)
+        document->GetSelection().Draw(graphics);
+    tool->Draw(graphics);
+    LeaveCell();
+    if (visible.size() > 1) {
+        CViewportPainter painter(backDC, *wxWHITE);
+        for (size_t index : visible)
+            if (index != active)
+                painter.DrawFrame(GetViewportRect(index), false);
+        painter.DrawFrame(GetViewportRect(active), true);
+    }
+    pictureComposed = true;
+    return true;
+}
+
 void CVelmoraView::Draw(wxDC& target) {
     int width = 0, height = 0;
     wxWindow::GetClientSize(&width, &height);
-    const std::vector<size_t> visible = VisibleViewports();
-    const size_t active = ActiveViewport();
-    if (visible.size() == 1 && document && !document->GetRoot()) {
+    if (VisibleViewports().size() == 1 && WaitsForTree()) {
         // Nothing but black until the document has its tree. Filled straight on the window, the
         // paints of a new tab while its folder is scanned spare the back buffer's first fill and
         // the copies of it; the picture is rendered when the tree arrives.
@@ -396,26 +423,7 @@ void CVelmoraView::Draw(wxDC& target) {
     }
     if (pictureDirty)
         RenderPicture();
-    // Every change to what is drawn over the picture renders the picture again, so a paint that
-    // follows none (the toolkit's own, after a layout) only copies the back buffer.
-    const bool changed = !pictureComposed;
-    if (!pictureComposed) {
-        for (size_t index : visible)
-            DrawViewportOverlay(index);
-        EnterCell(active);
-        if (document)
-            document->GetSelection().Draw(graphics);
-        tool->Draw(graphics);
-        LeaveCell();
-        if (visible.size() > 1) {
-            CViewportPainter painter(backDC, *wxWHITE);
-            for (size_t index : visible)
-                if (index != active)
-                    painter.DrawFrame(GetViewportRect(index), false);
-            painter.DrawFrame(GetViewportRect(active), true);
-        }
-        pictureComposed = true;
-    }
+    const bool changed = ComposePicture();
     displayCopy.Paint(target, backDC, width, height, changed);
     if (refreshProbe) {
         refreshProbe = false;

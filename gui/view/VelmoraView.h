@@ -176,9 +176,14 @@ private:
     void OnScroll(wxScrollWinEvent& event);
     void OnTimer(wxTimerEvent& event);
     void OnPrepareTimer(wxTimerEvent& event);
-    // Renders the pictures of the visible viewports into the back buffer; the overlay is drawn
-    // over them at the next paint.
+    // Renders the pictures of the visible viewports into the back buffer; ComposePicture draws
+    // the overlay over them.
     void RenderPicture();
+    // Draws the overlays, the selection, the tool and the viewport frames over the rendered
+    // picture, once after each render; true when it drew them now.
+    bool ComposePicture();
+    // The document is being opened and has no tree yet: there is nothing to show.
+    bool WaitsForTree() const;
     // Draws the overlay's font once off screen, ahead of the first picture.
     void PrepareOverlayText();
 
