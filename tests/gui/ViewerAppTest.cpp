@@ -768,8 +768,9 @@ TEST_F(ViewerAppTest, ExportsKeepTheWindowAliveAndCancelKeepsWhatWasWritten) {
     slice.rows = slice.columns = 256;
     // Four frames an image, each written apart: the whole export takes far longer than any pause of
     // the window's thread before its first tick, so Cancel always lands while there is work left.
-    slice.frames = 4;
-    const int frames = files * 4;
+    const int framesPerImage = 4;
+    slice.frames = framesPerImage;
+    const int frames = files * framesPerImage;
     std::filesystem::create_directories(big.File("in"));
     for (int i = 1; i <= files; ++i) {
         slice.instanceNumber = i;
@@ -828,7 +829,7 @@ TEST_F(ViewerAppTest, ExportsKeepTheWindowAliveAndCancelKeepsWhatWasWritten) {
     std::vector<std::string> written;
     for (const auto& entry : std::filesystem::directory_iterator(big.File("out")))
         written.push_back(entry.path().filename().string());
-    EXPECT_GE(written.size(), 3u * 4u);
+    EXPECT_GE(written.size(), static_cast<size_t>(3 * framesPerImage));
     EXPECT_LT(written.size(), static_cast<size_t>(frames));
     for (const std::string& name : written)
         EXPECT_TRUE(LoadPicture(big.File("out/" + name)).IsOk()) << name;
@@ -839,7 +840,7 @@ TEST_F(ViewerAppTest, ExportsKeepTheWindowAliveAndCancelKeepsWhatWasWritten) {
                            &framesWritten),
               1)
         << WideToUtf8(messages.messages[0]);
-    EXPECT_GE(framesWritten, 3 * 4);
+    EXPECT_GE(framesWritten, 3 * framesPerImage);
     EXPECT_LT(framesWritten, frames);
     const std::string video = ReadBytes(big.File("video.avi"));
     ASSERT_GT(video.size(), 8u);
