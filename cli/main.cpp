@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CliCommand.h"
+#include "imaging/DataDictionary.h"
 #include "imaging/DicomSupport.h"
 
 namespace {
@@ -85,6 +86,8 @@ int main(int argc, char** argv) {
             return status;
         // DCMTK's own log lines would come before, or instead of, the one-line message of any command.
         InitDicomSupport();
+        // Still the only thread.
+        LoadDataDictionary();
         try {
             return command.run(args);
         } catch (const CUsageError& error) {

@@ -3,6 +3,8 @@
 
 #include "app/VLCommandLineInfo.h"
 #include "app/VelmoraApp.h"
+#include "imaging/DataDictionary.h"
+#include "imaging/DicomSupport.h"
 #include "util/Utf8.h"
 
 wxIMPLEMENT_APP_NO_MAIN(CVelmoraApp);
@@ -16,5 +18,8 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    // While this is the only thread: the toolkit starts others.
+    InitDicomSupport();
+    LoadDataDictionary();
     return wxEntry(argc, argv);
 }
