@@ -31,7 +31,7 @@ for n in 1 $((frames / 2)) "$frames"; do
     for who in ours peer; do
         name="velmora-cli render --frame $((n - 1))"
         [ "$who" = peer ] && name="dcm2pnm +F $n +Wi 1 +on"
-        printf '%-8s %-32s %10.3f %10.3f %10.1f\n' "$n" "$name" "$(median "$work/$who" 1)" "$(median "$work/$who" 3)" \
+        printf '%-8s %-32s %10.4f %10.4f %10.1f\n' "$n" "$name" "$(median "$work/$who" 1)" "$(median "$work/$who" 3)" \
             "$(awk -v kb="$(median "$work/$who" 2)" 'BEGIN { print kb / 1024 }')"
     done
 done

@@ -51,11 +51,12 @@ void ApplyFilter(CImageObject& image, const ImageOperation& op) {
         filter->apply(image, static_cast<int>(op.values[0]));
 }
 
-// Opens a DICOM file, or else a picture file, as the viewer does for a single file; `reason` tells
-// why a DICOM file cannot be shown.
-std::shared_ptr<CImageObject> OpenImage(const std::string& path, std::wstring& reason) {
+// Opens a DICOM file (a multi-frame one rendering `frame` first), or else a picture file, as the
+// viewer does for a single file; `reason` tells why a DICOM file cannot be shown.
+std::shared_ptr<CImageObject> OpenImage(const std::string& path, int frame, std::wstring& reason) {
     const std::wstring wide = PathToWide(path);
     auto dicom = std::make_shared<CDCMImageObject>(wide);
+    dicom->SetFirstRenderedFrame(frame);
     if (dicom->LoadDataset() && dicom->EnsureLoaded())
         return dicom;
     reason = dicom->GetLoadFailure();
@@ -182,12 +183,12 @@ void ParseOperationOrInput(const std::vector<std::string>& args, size_t& i, std:
     input = arg;
 }
 
-std::shared_ptr<CImageObject> PrepareImage(const std::string& input,
-                                           std::vector<ImageOperation>& operations) {
+std::shared_ptr<CImageObject> PrepareImage(const std::string& input, std::vector<ImageOperation>& operations,
+                                           int frame) {
     if (!ResolvePresets(operations))
         return nullptr;
     std::wstring reason;
-    auto image = OpenImage(input, reason);
+    auto image = OpenImage(input, frame, reason);
     if (!image) {
         CliFail("could not open " + input + (reason.empty() ? "" : ": " + WideToUtf8(ReplaceEscapedBytes(reason))));
         return nullptr;

@@ -26,5 +26,6 @@ void ParseOperationOrInput(const std::vector<std::string>& args, size_t& i, std:
 
 // Opens FILE as a DICOM file, or else as a picture, and applies the operations in order (a
 // --preset is looked up in the viewer's preset list); prints the failure and returns null when it
-// cannot.
-std::shared_ptr<CImageObject> PrepareImage(const std::string& input, std::vector<ImageOperation>& operations);
+// cannot. A multi-frame image renders `frame`, the one the command uses, as its first.
+std::shared_ptr<CImageObject> PrepareImage(const std::string& input, std::vector<ImageOperation>& operations,
+                                           int frame = 0);

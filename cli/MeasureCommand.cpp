@@ -159,7 +159,7 @@ std::string MeasureAngle(const Shape& shape) {
 
 int RunMeasure(const std::vector<std::string>& args) {
     MeasureRequest request = ParseMeasureRequest(args);
-    auto image = PrepareImage(request.input, request.operations);
+    auto image = PrepareImage(request.input, request.operations, request.frame);
     if (!image)
         return 1;
     if (CDCMImageObject* dicom = AsDicomImage(image.get())) {

@@ -53,7 +53,7 @@ int RunRender(const std::vector<std::string>& args) {
     if (!IsWritablePictureName(Utf8ToWide(request.output)))
         throw CUsageError("the output must name a picture format: " +
                           WideToUtf8(GetWritablePictureExtensions()) + ", not '" + request.output + "'");
-    auto image = PrepareImage(request.input, request.operations);
+    auto image = PrepareImage(request.input, request.operations, request.frame);
     if (!image)
         return 1;
     const std::wstring output = Utf8ToWide(request.output);

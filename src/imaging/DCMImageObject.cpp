@@ -429,8 +429,8 @@ bool CDCMImageObject::LoadOrExplain(const std::wstring& path) {
     if (!fresh && !ReadFile(path))
         return false;
     std::wstring failure;
-    // A multi-frame image shows its first frame without decoding the others: frames are rendered
-    // when shown. Where the pixel data does not allow that, every frame is rendered now.
+    // A multi-frame image shows its first frame (or the one asked for first) without decoding the
+    // others: frames are rendered when shown. Where the pixel data does not allow that, every frame is rendered now.
     unsigned long frameLimit = 0;
     DcmDataset* pixelSource = fileFormat->getDataset();
     if (CheckPixelGeometry(*pixelSource, IsEncapsulated(), frameLimit).empty()) {
@@ -439,12 +439,16 @@ bool CDCMImageObject::LoadOrExplain(const std::wstring& path) {
             declared = 1;
         const unsigned long frames = frameLimit ? frameLimit : static_cast<unsigned long>(declared);
         if (frames > 1) {
-            auto first = RenderOneFrame(0, 0);
+            const unsigned long firstFrame =
+                firstRenderedFrame > 0 && static_cast<unsigned long>(firstRenderedFrame) < frames
+                    ? static_cast<unsigned long>(firstRenderedFrame)
+                    : 0;
+            auto first = RenderOneFrame(firstFrame, 0);
             if (first) {
                 framesOnDemand = true;
                 frameCount = static_cast<int>(std::min<unsigned long>(frames, INT32_MAX));
                 dicomImage = first;
-                renderedFrames.push_back({0, first});
+                renderedFrames.push_back({static_cast<int>(firstFrame), first});
             }
         }
     }

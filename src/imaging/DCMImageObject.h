@@ -75,6 +75,9 @@ public:
     // Whether the frames are rendered one at a time when asked for (a multi-frame image) rather than
     // all at load.
     bool RendersFramesOnDemand() const { return framesOnDemand; }
+    // The frame a multi-frame image renders when it loads (0 unless set), for a caller that shows
+    // another first; beyond the last frame, the first is rendered.
+    void SetFirstRenderedFrame(int frame) { firstRenderedFrame = frame; }
     // How many frames of a multi-frame image are rendered now; they are the most recently used.
     size_t GetRenderedFrameCount() const { return renderedFrames.size(); }
     static constexpr size_t kRenderedFrameLimit = 8;
@@ -176,6 +179,7 @@ private:
     // A multi-frame image renders its frames when they are shown, keeping the last few.
     bool framesOnDemand = false;
     int frameCount = 0;
+    int firstRenderedFrame = 0;
     struct RenderedFrame {
         int frame;
         std::shared_ptr<DicomImage> image;

@@ -283,3 +283,33 @@ TEST(MultiFrameImage, CineKeepsTheRenderedFramesBounded) {
     EXPECT_EQ(image.GetRenderedFrameCount(), 0u);
     EXPECT_TRUE(image.GetBitmap(3));
 }
+
+// A command that shows one frame has it rendered at load, and no other: under the window of the file
+// or over all frames, as if the frames had come in order.
+TEST(MultiFrameImage, TheFrameAskedForFirstIsTheOneRenderedAtLoad) {
+    CTestFolder folder;
+    const std::string path = folder.File("run.dcm");
+    struct Case {
+        int asked;
+        int rendered; // beyond the last frame, the first is
+    };
+    for (bool withWindow : {true, false}) {
+        ASSERT_TRUE(WriteSyntheticImage(FrameRun(EXS_LittleEndianExplicit, 1, withWindow), path));
+        Reference reference(path);
+        if (withWindow)
+            reference.image->setWindow(300, 400);
+        else
+            reference.image->setMinMaxWindow(0);
+        for (const Case& c : {Case{7, 7}, Case{static_cast<int>(kFrames) - 1, static_cast<int>(kFrames) - 1},
+                              Case{static_cast<int>(kFrames), 0}}) {
+            const std::string label = std::string(withWindow ? "window" : "min-max") + ", asked " +
+                                      std::to_string(c.asked);
+            CDCMImageObject image(Utf8ToWide(path));
+            image.SetFirstRenderedFrame(c.asked);
+            ASSERT_TRUE(image.Load(image.GetFilePath())) << label;
+            EXPECT_EQ(Shown(image, c.rendered, false), reference.Frame(c.rendered)) << label;
+            EXPECT_EQ(image.GetRenderedFrameCount(), 1u) << label;
+            EXPECT_EQ(Shown(image, 0, false), reference.Frame(0)) << label;
+        }
+    }
+}
