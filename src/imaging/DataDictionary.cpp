@@ -283,7 +283,9 @@ std::unique_ptr<char[]> ReadText(const char* path, size_t& length) {
     return text;
 }
 
-std::vector<std::string> DefaultPaths() {
+} // namespace
+
+std::vector<std::string> DefaultDataDictionaryPaths() {
     std::vector<std::string> paths;
     const std::string list = DCM_DICT_DEFAULT_PATH;
     for (size_t start = 0; start <= list.size();) {
@@ -296,8 +298,6 @@ std::vector<std::string> DefaultPaths() {
     }
     return paths;
 }
-
-} // namespace
 
 DictionaryFileLoad LoadDataDictionaryFile(DcmDataDictionary& dictionary, const char* path) {
     size_t length = 0;
@@ -331,7 +331,7 @@ void LoadDataDictionary() {
         // Loaded already (by a use before this call), or the empty file failed: left to DCMTK.
         if (dictionary.numberOfEntries() == 0) {
             const bool fromEmptyFile = dictionary.isDictionaryLoaded();
-            for (const std::string& path : DefaultPaths()) {
+            for (const std::string& path : DefaultDataDictionaryPaths()) {
                 if (fromEmptyFile)
                     LoadDataDictionaryFile(dictionary, path.c_str());
                 else

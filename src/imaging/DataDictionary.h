@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 class DcmDataDictionary;
 
 // DCMTK's data dictionary (the files of its default path), loaded by a parser of our own. DCMTK's loader
@@ -10,6 +13,9 @@ class DcmDataDictionary;
 // environment when it creates the dictionary, so DCMDICTPATH names an empty file for that moment.
 // Leaves the dictionary to DCMTK when DCMDICTPATH names the user's own files, or when it exists already.
 void LoadDataDictionary();
+
+// The files DCMTK loads when DCMDICTPATH is not set, in order.
+std::vector<std::string> DefaultDataDictionaryPaths();
 
 // How a dictionary file was loaded.
 enum class DictionaryFileLoad {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
@@ -44,15 +43,6 @@ std::vector<std::string> Entries(DcmDataDictionary& dictionary) {
     return entries;
 }
 
-std::vector<std::string> DefaultPaths() {
-    std::vector<std::string> paths;
-    std::istringstream list(DCM_DICT_DEFAULT_PATH);
-    for (std::string path; std::getline(list, path, ENVIRONMENT_PATH_SEPARATOR);)
-        if (!path.empty())
-            paths.push_back(path);
-    return paths;
-}
-
 class DataDictionaryTest : public ::testing::Test {
 protected:
     // DCMTK's errors about the broken files below stay out of the test's output.
@@ -77,7 +67,7 @@ protected:
 
 // The files DCMTK ships, whole: every entry the same as DCMTK's loader makes, and none of them left to it.
 TEST_F(DataDictionaryTest, TheDefaultFilesParseToDcmtksEntries) {
-    const std::vector<std::string> paths = DefaultPaths();
+    const std::vector<std::string> paths = DefaultDataDictionaryPaths();
     ASSERT_FALSE(paths.empty());
     for (const std::string& path : paths) {
         DcmDataDictionary ours(OFFalse, OFFalse), dcmtks(OFFalse, OFFalse);
@@ -164,7 +154,7 @@ TEST_F(DataDictionaryTest, MangledFilesLoadAsDcmtkLoadsThem) {
     // check.
     std::vector<std::string> lines;
     {
-        std::istringstream text(ReadBytes(DefaultPaths().front()));
+        std::istringstream text(ReadBytes(DefaultDataDictionaryPaths().front()));
         for (std::string line; std::getline(text, line) && lines.size() < 150;)
             if (!line.empty() && line[0] == '(' && line.size() < 56)
                 lines.push_back(line + "\n");
@@ -210,7 +200,7 @@ TEST(DataDictionaryProcessTest, LoadsTheDefaultFilesAndRestoresTheEnvironment) {
             unsetenv(DCM_DICT_ENVIRONMENT_VARIABLE);
             LoadDataDictionary();
             DcmDataDictionary expected(OFFalse, OFFalse);
-            for (const std::string& path : DefaultPaths())
+            for (const std::string& path : DefaultDataDictionaryPaths())
                 expected.loadDictionary(path.c_str());
             DcmDataDictionary& loaded = dcmDataDict.wrlock();
             const bool same = Entries(loaded) == Entries(expected) && loaded.isDictionaryLoaded();
