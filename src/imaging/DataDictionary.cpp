@@ -1,6 +1,6 @@
 #include "imaging/DataDictionary.h"
 
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -14,12 +14,14 @@
 #include <dcmtk/dcmdata/dcdicent.h>
 #include <dcmtk/dcmdata/dcvr.h>
 
+#include "util/RegularFile.h"
+
 namespace {
 
 // DCMTK reads a line in pieces of this many characters; a longer line is left to it.
 const size_t kLongestLine = DCM_MAXDICTLINESIZE - 1;
 // The standard's dictionary is about 400 KB; anything far larger is left to DCMTK's line-by-line reading.
-const long kLargestFile = 64L << 20;
+const uint64_t kLargestFile = 64 << 20;
 // DCMTK copies a private creator into a buffer of 64 characters.
 const size_t kLongestCreator = 63;
 const char kDefaultVersion[] = "DICOM";
@@ -267,19 +269,13 @@ bool ParseDictionary(char* text, size_t length, std::vector<DcmDictEntry*>& entr
     return true;
 }
 
-// The whole file with a terminating zero, or nothing when it cannot be read or holds a zero byte.
-std::unique_ptr<char[]> ReadText(const char* path, size_t& length) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), &std::fclose);
-    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
+// The whole file, or nothing when it cannot be read or holds a zero byte.
+std::unique_ptr<std::string> ReadText(const char* path) {
+    CRegularFile file(path);
+    auto text = std::make_unique<std::string>();
+    if (!file.IsOpen() || file.GetSize() > kLargestFile || file.ReadAll(*text) != 0 ||
+        text->find('\0') != std::string::npos)
         return nullptr;
-    const long size = std::ftell(file.get());
-    if (size < 0 || size > kLargestFile || std::fseek(file.get(), 0, SEEK_SET) != 0)
-        return nullptr;
-    std::unique_ptr<char[]> text(new char[size_t(size) + 1]);
-    length = std::fread(text.get(), 1, size_t(size), file.get());
-    if (length != size_t(size) || std::memchr(text.get(), '\0', length))
-        return nullptr;
-    text[length] = '\0';
     return text;
 }
 
@@ -300,10 +296,9 @@ std::vector<std::string> DefaultDataDictionaryPaths() {
 }
 
 DictionaryFileLoad LoadDataDictionaryFile(DcmDataDictionary& dictionary, const char* path) {
-    size_t length = 0;
-    std::unique_ptr<char[]> text = ReadText(path, length);
+    std::unique_ptr<std::string> text = ReadText(path);
     std::vector<DcmDictEntry*> entries;
-    if (!text || !ParseDictionary(text.get(), length, entries)) {
+    if (!text || !ParseDictionary(text->data(), text->size(), entries)) {
         for (DcmDictEntry* entry : entries)
             delete entry;
         return dictionary.loadDictionary(path) ? DictionaryFileLoad::ByDcmtk : DictionaryFileLoad::FailedInDcmtk;
@@ -328,7 +323,8 @@ void LoadDataDictionary() {
             ::setenv(DCM_DICT_ENVIRONMENT_VARIABLE, "", 1);
         else
             ::unsetenv(DCM_DICT_ENVIRONMENT_VARIABLE);
-        // Loaded already (by a use before this call), or the empty file failed: left to DCMTK.
+        // A dictionary with entries was loaded by a use before this call, and is left as it is. Where
+        // even the empty file failed, DCMTK loads the default files itself.
         if (dictionary.numberOfEntries() == 0) {
             const bool fromEmptyFile = dictionary.isDictionaryLoaded();
             for (const std::string& path : DefaultDataDictionaryPaths()) {

@@ -1,11 +1,9 @@
 #include "picture/PictureCodec.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <cwctype>
-#include <unistd.h>
 
 #include "imaging/DicomSupport.h"
 #include "picture/BmpCodec.h"
@@ -97,19 +95,9 @@ CPicture ReadPictureFile(const std::wstring& path) {
     // No picture file is larger than its decoded pixels may be.
     if (file.GetSize() > GetDecodedPixelLimit())
         throw CPictureError("the file is larger than the decoded-pixel bound");
-    std::string bytes(static_cast<size_t>(file.GetSize()), '\0');
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(file.GetDescriptor(), &bytes[done], bytes.size() - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw CPictureError(std::string("cannot read the file: ") + std::strerror(errno));
-        if (got == 0)
-            break; // shorter than it was: decoded as it now is
-        done += static_cast<size_t>(got);
-    }
-    bytes.resize(done);
+    std::string bytes;
+    if (const int error = file.ReadAll(bytes))
+        throw CPictureError(std::string("cannot read the file: ") + std::strerror(error));
     return DecodePicture(bytes);
 }
 

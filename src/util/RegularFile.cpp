@@ -26,6 +26,25 @@ CRegularFile::~CRegularFile() {
         ::close(fd);
 }
 
+int CRegularFile::ReadAll(std::string& bytes) {
+    if (fd < 0)
+        return error;
+    bytes.assign(static_cast<size_t>(size), '\0');
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(fd, &bytes[done], bytes.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno;
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    bytes.resize(done);
+    return 0;
+}
+
 std::string CRegularFile::GetReopenPath() const {
 #ifdef __linux__
     return "/proc/self/fd/" + std::to_string(fd);

@@ -18,6 +18,10 @@ public:
     int GetError() const { return error; }
     int GetDescriptor() const { return fd; }
     uint64_t GetSize() const { return size; }
+    // Reads the file from where its descriptor stands to its end (the whole file, for a new one) into
+    // `bytes`; a file that has shrunk since it was opened is read as it now is. Returns 0, or the errno
+    // of the failure.
+    int ReadAll(std::string& bytes);
     // A name that opens this very file again, whatever happens to its path meanwhile.
     std::string GetReopenPath() const;
 
