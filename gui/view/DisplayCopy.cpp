@@ -11,6 +11,14 @@ cairo_t* CairoOf(const wxDC& dc) {
     return context ? static_cast<cairo_t*>(context->GetNativeContext()) : nullptr;
 }
 
+// Replaces the top left `width` x `height` of what `onto` draws on with the same pixels of `from`.
+void CopyPixels(cairo_t* onto, cairo_surface_t* from, int width, int height) {
+    cairo_set_operator(onto, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(onto, from, 0, 0);
+    cairo_rectangle(onto, 0, 0, width, height);
+    cairo_fill(onto);
+}
+
 } // namespace
 
 CDisplayCopy::~CDisplayCopy() {
@@ -52,17 +60,11 @@ void CDisplayCopy::Paint(wxDC& target, wxDC& source, int width, int height, bool
         cairo_surface_t* buffer = cairo_get_target(onBuffer);
         cairo_surface_flush(buffer);
         cairo_t* upload = cairo_create(copy);
-        cairo_set_operator(upload, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(upload, buffer, 0, 0);
-        cairo_rectangle(upload, 0, 0, width, height);
-        cairo_fill(upload);
+        CopyPixels(upload, buffer, width, height);
         cairo_destroy(upload);
     }
     cairo_save(onWindow);
-    cairo_set_operator(onWindow, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(onWindow, copy, 0, 0);
-    cairo_rectangle(onWindow, 0, 0, width, height);
-    cairo_fill(onWindow);
+    CopyPixels(onWindow, copy, width, height);
     cairo_restore(onWindow);
     lastFromCopy = true;
 }
