@@ -430,7 +430,8 @@ bool CDCMImageObject::LoadOrExplain(const std::wstring& path) {
         return false;
     std::wstring failure;
     // A multi-frame image shows its first frame (or the one asked for first) without decoding the
-    // others: frames are rendered when shown. Where the pixel data does not allow that, every frame is rendered now.
+    // others: frames are rendered when shown. Where the pixel data does not allow that, every frame
+    // is rendered now.
     unsigned long frameLimit = 0;
     DcmDataset* pixelSource = fileFormat->getDataset();
     if (CheckPixelGeometry(*pixelSource, IsEncapsulated(), frameLimit).empty()) {
