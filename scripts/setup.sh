@@ -15,7 +15,10 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libcurl4-openssl-dev nlohmann-json3-dev
   orthanc orthanc-dicomweb
-  xvfb xauth
+  libzip-dev libpoppler-cpp-dev
+  dicom3tools
+  xvfb xauth openbox
+  dpkg-dev fakeroot file lintian shared-mime-info desktop-file-utils appstream
   time
 )
 
