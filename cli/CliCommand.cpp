@@ -1,5 +1,8 @@
 #include "CliCommand.h"
 
+#include "model/VLImportFactory.h"
+#include "util/FileSystem.h"
+#include "util/PathUtils.h"
 #include "util/Utf8.h"
 
 #include <algorithm>
@@ -7,6 +10,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+std::shared_ptr<CBaseObject> CliOpenPath(const std::string& path) {
+    std::wstring wide = PathToWide(path);
+    // The factory scans a path that ends with a separator; a folder named without one is meant the same.
+    if (DirectoryExists(wide))
+        wide = AddTrailingBackslash(wide);
+    return GetImportFactory()->Open(wide);
+}
 
 int CliFail(const std::string& message) {
     std::fprintf(stderr, "velmora-cli: %s\n", message.c_str());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,6 +36,12 @@ double CliParseDouble(const std::string& text, const std::string& option);
 // Notes that `option` (one that takes a single value) was given; throws CUsageError when it was
 // already, since a second value would silently replace the first.
 void CliOnce(std::vector<std::string>& given, const std::string& option);
+
+class CBaseObject;
+
+// Opens PATH through the import factory as the viewer does: a folder is scanned whether or not its name
+// ends with a separator. Empty after the factory printed why on standard error.
+std::shared_ptr<CBaseObject> CliOpenPath(const std::string& path);
 
 // Whether this program hands `command` over to velmora-cli-all, replacing itself; `status` is then
 // the exit status of a failed hand-over. velmora-cli hands over what needs FFmpeg, libcurl or OpenCV

@@ -18,10 +18,7 @@ CBaseObject* FirstImage(CDicomContainer& container) {
 } // namespace
 
 std::shared_ptr<CBaseObject> OpenForExport(const std::string& path) {
-    std::wstring wide = PathToWide(path);
-    if (DirectoryExists(wide))
-        wide = AddTrailingBackslash(wide);
-    std::shared_ptr<CBaseObject> root = GetImportFactory()->Open(wide);
+    std::shared_ptr<CBaseObject> root = CliOpenPath(path);
     if (root && root->GetKind() == KIND_CONTAINER) {
         auto& container = static_cast<CDicomContainer&>(*root);
         container.SortPatients(true);

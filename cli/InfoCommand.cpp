@@ -57,7 +57,7 @@ int RunInfo(const std::vector<std::string>& args) {
         throw CUsageError("needs a PATH");
 
     // The factory tells the user what went wrong, on standard error here.
-    std::shared_ptr<CBaseObject> root = GetImportFactory()->Open(PathToWide(path));
+    std::shared_ptr<CBaseObject> root = CliOpenPath(path);
     if (!root)
         return 1;
     std::string out;

@@ -2,12 +2,15 @@
 #include <string>
 #include <vector>
 
+#include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 
 #include "CliCommand.h"
+#include "imaging/DicomReadFailure.h"
 #include "imaging/DicomSupport.h"
 #include "model/DicomNestingCheck.h"
 #include "model/DicomTagRows.h"
+#include "model/DictionaryVR.h"
 #include "util/RegularFile.h"
 #include "util/Utf8.h"
 
@@ -35,12 +38,17 @@ int RunTags(const std::vector<std::string>& args) {
         return CliFail("cannot read " + path + ": sequences nest deeper than " +
                        std::to_string(kMaxSequenceDepth) + " levels");
     DcmFileFormat file;
+    TakeDicomComplaint();
     OFCondition status = file.loadFile(input.GetReopenPath().c_str());
     if (status.bad())
-        return CliFail("cannot read " + path + ": " + status.text());
+        return CliFail(
+            "cannot read " + path + ": " +
+            WideToUtf8(DescribeReadFailure(input.GetReopenPath(), file, status, TakeDicomComplaint())));
     // A file cut inside its meta header reads "well" with nothing in it.
     if (file.getDataset()->card() == 0)
         return CliFail("cannot read " + path + ": it holds no data set");
+
+    ApplyDictionaryVRs(*file.getDataset(), file.getDataset()->getOriginalXfer());
 
     std::string out;
     for (const auto& row : CDicomTagRows::Build(file.getDataset())) {

@@ -25,6 +25,7 @@
 #include <dcmtk/dcmjpeg/djrplol.h>
 
 #include "imaging/DicomFileWriter.h"
+#include "imaging/DicomReadFailure.h"
 #include "imaging/DicomStaffDevice.h"
 #include "imaging/DicomSupport.h"
 #include "imaging/FramePicture.h"
@@ -33,8 +34,10 @@
 #include "imaging/Jpeg2000Codec.h"
 #include "imaging/ModalityPixels.h"
 #include "model/AttributeText.h"
+#include "model/DicomHeaderReader.h"
 #include "model/DicomNestingCheck.h"
 #include "model/DicomSeries.h"
+#include "model/DictionaryVR.h"
 #include "model/Progress.h"
 #include "util/FileSystem.h"
 #include "util/RegularFile.h"
@@ -327,6 +330,8 @@ bool CDCMImageObject::ReadFile(const std::wstring& path) {
     ++fileReads;
     fileFormat.reset();
     datasetFileState.clear();
+    unreadableDicom = false;
+    InitDicomSupport();
     const std::wstring shown = ReplaceEscapedBytes(path);
     // Only a regular file is read: a FIFO or a device would block or never end.
     CRegularFile file(WideToUtf8(path));
@@ -343,13 +348,18 @@ bool CDCMImageObject::ReadFile(const std::wstring& path) {
         return false;
     }
     auto format = std::make_shared<DcmFileFormat>();
+    TakeDicomComplaint(); // one left from an earlier read says nothing about this file
     // Read by name: values over 4096 bytes stay in the file until asked for, so they must not refer to
     // the descriptor, which closes here.
-    OFCondition status = format->loadFile(WideToUtf8(path).c_str(), EXS_Unknown, EGL_withoutGL, 4096, ERM_autoDetect);
+    const std::string name = WideToUtf8(path);
+    OFCondition status = format->loadFile(name.c_str(), EXS_Unknown, EGL_withoutGL, 4096, ERM_autoDetect);
     if (status.bad()) {
-        Fail(L"Not a readable DICOM file (" + Utf8ToWide(status.text()) + L")");
+        unreadableDicom = ProvesDicom(*format);
+        Fail(L"Not a readable DICOM file (" +
+             DescribeReadFailure(name, *format, status, TakeDicomComplaint()) + L")");
         return false;
     }
+    ApplyDictionaryVRs(*format->getDataset(), format->getDataset()->getOriginalXfer());
     fileFormat = format;
     CJpeg2000Codec::AdoptHighThroughputPixelData(*fileFormat);
     compressedSource = IsEncapsulated();

@@ -35,6 +35,9 @@ public:
     // Why the last load failed, for the view to show ("No pixel data (Structured Report)",
     // "Cannot decode: JPEG 2000 Image Compression", "File is missing: PATH"); empty after a good load.
     const std::wstring& GetLoadFailure() const { return loadFailure; }
+    // Whether the last read found a DICOM file that DCMTK could not read to its end (truncated or
+    // damaged): its load failure is the reason to give, it is no picture either.
+    bool IsUnreadableDicom() const { return unreadableDicom; }
     // How many times any image object has read its file in this process: shows that nothing reloads.
     static unsigned long GetFileReadCount();
     // Writes a new DICOM object of the image as it is now, through a temporary file: every element
@@ -221,6 +224,7 @@ private:
     // What the filters did, for the Derivation Description of a saved image.
     std::vector<std::wstring> filterSteps;
     std::wstring loadFailure;
+    bool unreadableDicom = false;
     // The file's identity and change time when a load failed: the same file is not read again.
     std::string failedFileState;
     // What the file was when LoadDataset read it, until the next load: a load that finds the file so

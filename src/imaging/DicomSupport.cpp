@@ -16,12 +16,31 @@
 #include <dcmtk/dcmjpeg/djdecode.h>
 #include <dcmtk/dcmjpeg/djencode.h>
 #include <dcmtk/dcmjpls/djdecode.h>
+#include <dcmtk/oflog/appender.h>
+#include <dcmtk/oflog/logger.h>
 #include <dcmtk/oflog/oflog.h>
+#include <dcmtk/oflog/spi/logevent.h>
 
 #include "imaging/Jpeg2000Codec.h"
 namespace {
 
 std::atomic<uint64_t> decodedPixelLimit{0};
+
+// The last error DCMTK logged on this thread, kept for the message of the failure it belongs to.
+thread_local std::string lastComplaint;
+
+// Takes the place of DCMTK's console appender: its lines would reach standard error beside, or
+// instead of, our one-line messages.
+class CComplaintCatcher : public dcmtk::log4cplus::Appender {
+public:
+    ~CComplaintCatcher() override { destructorImpl(); }
+    void close() override {}
+
+protected:
+    void append(const dcmtk::log4cplus::spi::InternalLoggingEvent& event) override {
+        lastComplaint = event.getMessage().c_str();
+    }
+};
 
 uint64_t DefaultDecodedPixelLimit() {
     const long pages = ::sysconf(_SC_PHYS_PAGES);
@@ -38,18 +57,60 @@ std::wstring Dimensions(unsigned columns, unsigned rows) {
     return std::to_wstring(columns) + L"\u00d7" + std::to_wstring(rows);
 }
 
+// The element that holds the pixels, its name for a message, and the width of its samples when that
+// is fixed by the element (Float and Double Float Pixel Data).
+struct CStoredPixels {
+    DcmElement* element = nullptr;
+    const wchar_t* name = L"Pixel data";
+    unsigned sampleBits = 0;
+};
+
+CStoredPixels FindStoredPixels(DcmItem& dataset) {
+    CStoredPixels stored;
+    if (dataset.findAndGetElement(DCM_PixelData, stored.element).good() && stored.element)
+        return stored;
+    stored.element = nullptr;
+    if (dataset.findAndGetElement(DCM_FloatPixelData, stored.element).good() && stored.element)
+        return {stored.element, L"Float Pixel Data", 32};
+    stored.element = nullptr;
+    if (dataset.findAndGetElement(DCM_DoubleFloatPixelData, stored.element).good() && stored.element)
+        return {stored.element, L"Double Float Pixel Data", 64};
+    return {};
+}
+
+// YBR_FULL_422 and YBR_PARTIAL_422: native pixels store one Cb and one Cr for every two pixels.
+bool IsChromaSubsampled(DcmItem& dataset) {
+    OFString photometric;
+    if (dataset.findAndGetOFString(DCM_PhotometricInterpretation, photometric).bad())
+        return false;
+    while (!photometric.empty() && photometric[photometric.size() - 1] == ' ')
+        photometric.erase(photometric.size() - 1);
+    return photometric == "YBR_FULL_422" || photometric == "YBR_PARTIAL_422";
+}
+
 } // namespace
 
 void InitDicomSupport() {
     static std::once_flag once;
     std::call_once(once, [] {
-        OFLog::configure(OFLogger::FATAL_LOG_LEVEL);
+        // Asking for a logger first makes DCMTK set up its default console output, replaced here.
+        OFLog::getLogger("dcmtk.dcmdata");
+        dcmtk::log4cplus::Logger root = dcmtk::log4cplus::Logger::getRoot();
+        root.removeAllAppenders();
+        root.addAppender(dcmtk::log4cplus::SharedAppenderPtr(new CComplaintCatcher));
+        root.setLogLevel(dcmtk::log4cplus::ERROR_LOG_LEVEL);
         DcmRLEDecoderRegistration::registerCodecs();
         DJDecoderRegistration::registerCodecs();
         DJLSDecoderRegistration::registerCodecs();
         CJpeg2000Codec::Register();
         DJEncoderRegistration::registerCodecs();
     });
+}
+
+std::string TakeDicomComplaint() {
+    std::string complaint;
+    complaint.swap(lastComplaint);
+    return complaint;
 }
 
 uint64_t GetDecodedPixelLimit() {
@@ -84,18 +145,20 @@ std::wstring FormatByteCount(uint64_t bytes) {
 
 std::wstring CheckPixelGeometry(DcmItem& dataset, bool encapsulated, unsigned long& frameLimit) {
     frameLimit = 0;
-    DcmElement* pixelData = nullptr;
-    if (dataset.findAndGetElement(DCM_PixelData, pixelData).bad() || pixelData == nullptr)
+    const CStoredPixels stored = FindStoredPixels(dataset);
+    if (!stored.element)
         return L"No pixel data";
     Uint16 rows = 0, columns = 0, samples = 1, bitsAllocated = 0;
     if (dataset.findAndGetUint16(DCM_Rows, rows).bad() ||
         dataset.findAndGetUint16(DCM_Columns, columns).bad() ||
-        dataset.findAndGetUint16(DCM_BitsAllocated, bitsAllocated).bad())
+        (dataset.findAndGetUint16(DCM_BitsAllocated, bitsAllocated).bad() && stored.sampleBits == 0))
         return L"Rows, Columns or Bits Allocated is missing";
     dataset.findAndGetUint16(DCM_SamplesPerPixel, samples);
     if (rows == 0 || columns == 0)
         return L"The image declares no pixels (" + Dimensions(columns, rows) + L")";
-    if (bitsAllocated == 0 || bitsAllocated > 32)
+    // Float samples have the width of their element, whatever Bits Allocated says.
+    const unsigned sampleBits = stored.sampleBits ? stored.sampleBits : bitsAllocated;
+    if (sampleBits == 0 || (sampleBits > 32 && stored.sampleBits == 0))
         return L"Bits Allocated " + std::to_wstring(bitsAllocated) + L" is not supported";
     if (samples == 0 || samples > 4)
         return L"Samples per Pixel " + std::to_wstring(samples) + L" is not supported";
@@ -103,28 +166,34 @@ std::wstring CheckPixelGeometry(DcmItem& dataset, bool encapsulated, unsigned lo
     if (dataset.findAndGetSint32(DCM_NumberOfFrames, declaredFrames).bad() || declaredFrames < 1)
         declaredFrames = 1;
 
-    const uint64_t pixelsPerFrame = uint64_t(rows) * columns * samples;
-    const uint64_t storedBytesPerFrame =
-        bitsAllocated == 1 ? (pixelsPerFrame + 7) / 8 : pixelsPerFrame * ((bitsAllocated + 7) / 8);
+    const uint64_t pixelsPerFrame = uint64_t(rows) * columns;
+    // Two pixels of a 4:2:2 row share one pair of chroma samples: four samples per pair.
+    const unsigned storedSamples = samples == 3 && IsChromaSubsampled(dataset) ? 2 : samples;
+    // Samples are packed without gaps, across rows and frames (1-bit data does not start each frame
+    // on a byte); the element is one byte longer when that leaves it odd.
+    const uint64_t storedBitsPerFrame = pixelsPerFrame * storedSamples * sampleBits;
     // The renderer keeps each sample in 1, 2 or 4 bytes whatever is stored, 1-bit samples included.
-    const uint64_t decodedBytesPerFrame = pixelsPerFrame * (bitsAllocated <= 8    ? 1
-                                                            : bitsAllocated <= 16 ? 2
-                                                                                  : 4);
+    const uint64_t decodedBytesPerFrame = pixelsPerFrame * samples *
+                                          (sampleBits <= 8    ? 1
+                                           : sampleBits <= 16 ? 2
+                                                              : 4);
 
     uint64_t frames = static_cast<uint64_t>(declaredFrames);
-    if (!encapsulated) {
+    if (!encapsulated || stored.sampleBits) {
         // Native pixels are in the file: render only the frames that are really there.
-        const uint64_t length = pixelData->getLength();
-        const uint64_t present = length / storedBytesPerFrame;
+        const uint64_t length = stored.element->getLength();
+        const uint64_t present = length * 8 / storedBitsPerFrame;
         if (present == 0)
-            return L"Pixel data holds " + FormatByteCount(length) + L", " + Dimensions(columns, rows) +
-                   L"\u00d7" + std::to_wstring(unsigned(bitsAllocated) * samples) + L" bits need " +
-                   FormatByteCount(storedBytesPerFrame);
+            return std::wstring(stored.name) + L" holds " + FormatByteCount(length) + L", " +
+                   Dimensions(columns, rows) + L"\u00d7" + std::to_wstring(storedSamples * sampleBits) +
+                   L" bits need " + FormatByteCount((storedBitsPerFrame + 7) / 8);
         if (present < frames)
             frames = present;
         if (frames != static_cast<uint64_t>(declaredFrames))
             frameLimit = static_cast<unsigned long>(frames);
     }
+    if (stored.sampleBits)
+        return std::wstring(stored.name) + L" cannot be shown: the renderer takes integer samples only";
     const uint64_t limit = GetDecodedPixelLimit();
     if (decodedBytesPerFrame > limit || frames > limit / decodedBytesPerFrame) {
         const uint64_t total =

@@ -11,6 +11,7 @@
 #include <dcmtk/dcmdata/dcuid.h>
 
 #include "model/DicomNestingCheck.h"
+#include "model/DictionaryVR.h"
 #include "util/RegularFile.h"
 
 namespace {
@@ -32,32 +33,6 @@ size_t ReadFully(int fd, char* buffer, size_t size) {
         done += static_cast<size_t>(n);
     }
     return done;
-}
-
-// Whether what was read shows the file to be DICOM: a meta header, or an attribute that DICOM objects
-// carry. DCMTK reads runs of zero bytes, and much other junk, as elements of no meaning.
-bool ProvesDicom(DcmFileFormat& file) {
-    DcmMetaInfo* meta = file.getMetaInfo();
-    if (meta && meta->card() > 0)
-        return true;
-    DcmDataset* dataset = file.getDataset();
-    if (!dataset)
-        return false;
-    static const DcmTagKey telling[] = {DCM_SOPClassUID,
-                                        DCM_SOPInstanceUID,
-                                        DCM_StudyInstanceUID,
-                                        DCM_SeriesInstanceUID,
-                                        DCM_PatientName,
-                                        DCM_PatientID,
-                                        DCM_Modality,
-                                        DCM_Rows,
-                                        DCM_Columns,
-                                        DCM_PixelData,
-                                        DCM_DirectoryRecordSequence};
-    for (const auto& tag : telling)
-        if (dataset->tagExists(tag))
-            return true;
-    return false;
 }
 
 bool IsDicomDir(DcmFileFormat& file) {
@@ -119,12 +94,38 @@ CDicomHeader ReadHeader(const std::string& path, const DcmTagKey& stopTag) {
     // Long values read from the file are still there; none may refer to the descriptor once it is closed.
     if (file->loadAllDataIntoMemory().bad())
         return result;
+    ApplyDictionaryVRs(*file->getDataset(), file->getDataset()->getOriginalXfer());
     result.kind = IsDicomDir(*file) ? DicomFileKind::DicomDir : DicomFileKind::Image;
     result.file = std::move(file);
     return result;
 }
 
 } // namespace
+
+// DCMTK reads runs of zero bytes, and much other junk, as elements of no meaning.
+bool ProvesDicom(DcmFileFormat& file) {
+    DcmMetaInfo* meta = file.getMetaInfo();
+    if (meta && meta->card() > 0)
+        return true;
+    DcmDataset* dataset = file.getDataset();
+    if (!dataset)
+        return false;
+    static const DcmTagKey telling[] = {DCM_SOPClassUID,
+                                        DCM_SOPInstanceUID,
+                                        DCM_StudyInstanceUID,
+                                        DCM_SeriesInstanceUID,
+                                        DCM_PatientName,
+                                        DCM_PatientID,
+                                        DCM_Modality,
+                                        DCM_Rows,
+                                        DCM_Columns,
+                                        DCM_PixelData,
+                                        DCM_DirectoryRecordSequence};
+    for (const auto& tag : telling)
+        if (dataset->tagExists(tag))
+            return true;
+    return false;
+}
 
 CDicomHeader ReadDicomHeader(const std::string& path, const DcmTagKey& stopTag) {
     CDicomHeader result;

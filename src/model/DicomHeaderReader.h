@@ -23,6 +23,10 @@ struct CDicomHeader {
 // The first tag past the attributes the patient hierarchy reads: a folder scan reads no further.
 const DcmTagKey kHierarchyStopTag(0x0020, 0x0012);
 
+// Whether what DCMTK read (perhaps before it failed) shows the file to be DICOM: a meta header, or an
+// attribute that DICOM objects carry (those listed below).
+bool ProvesDicom(DcmFileFormat& file);
+
 // Reads the DICOM elements of the file at `path` (UTF-8) that come before `stopTag`, with or without a
 // meta header. Only a regular file is opened (a FIFO or device is never read). A file counts as DICOM
 // when it has a meta header, or when DCMTK reads it whole and finds an attribute DICOM objects carry

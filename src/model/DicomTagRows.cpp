@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "model/CharacterSet.h"
+#include "util/LengthFormat.h"
 
 namespace {
 
@@ -97,8 +98,6 @@ std::vector<CDicomTagRows::Row> CDicomTagRows::Build(DcmItem* dataset) {
         DcmObject* object = stack.top();
         const DcmTag& tag = object->getTag();
         const DcmEVR vr = object->getVR();
-        if (IsUnknownVR(vr))
-            continue;
         const uint16_t group = tag.getGroup();
         DcmSequenceOfItems* parent = nullptr;
         const int depth = DepthOf(stack, parent);
@@ -123,9 +122,16 @@ std::vector<CDicomTagRows::Row> CDicomTagRows::Build(DcmItem* dataset) {
             row.description = L"Item " + std::to_wstring(++itemsSeen[parent]);
         else
             row.description = DictionaryName(tag);
-        row.vr = Widen(DcmVR(vr).getVRName());
-        if (object->isLeaf() && vr != EVR_OB && vr != EVR_OW)
+        // A sequence of unknown VR (read as UN of undefined length) is still a sequence.
+        const bool unknown = IsUnknownVR(vr) && object->isLeaf();
+        row.vr = unknown ? L"UN" : IsUnknownVR(vr) ? L"SQ" : Widen(DcmVR(vr).getVRName());
+        if (unknown) {
+            // Bytes without a known meaning: their count is all that can be said.
+            const Uint32 length = object->getLength();
+            row.value = FormatGroupedCount(length) + (length == 1 ? L" byte" : L" bytes");
+        } else if (object->isLeaf() && !IsUnknownVR(vr) && vr != EVR_OB && vr != EVR_OW) {
             row.value = GetElementText(static_cast<DcmElement*>(object), codePage);
+        }
         rows.push_back(std::move(row));
     }
     return rows;

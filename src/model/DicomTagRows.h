@@ -19,12 +19,14 @@ public:
         std::wstring tag;         // "GGGG-EEEE", or "GGGG" on a group row
         std::wstring description; // the dictionary name, "Unknown Tag & Data", or "Group"
         std::wstring vr;          // the toolkit's name of the value representation; empty on a group row
-        std::wstring value;       // all values joined by '\'; empty for OB, OW, sequences and items
+        std::wstring value;       // all values joined by '\'; empty for OB, OW, sequences and items;
+                                  // the length ("12 bytes") of an element of unknown meaning (UN)
         int depth = 0;            // 0 for the data set's own elements
     };
 
-    // Elements of unknown or UN value representation are left out. Null gives no rows. National text is
-    // converted with the character set of `dataset` itself, also inside sequences.
+    // Every element is listed: one the dictionary gives no VR for (UN) with its length as its value.
+    // Null gives no rows. National text is converted with the character set of `dataset` itself, also
+    // inside sequences.
     static std::vector<Row> Build(DcmItem* dataset);
     // Whether the row's tag, description or value contains `text`, ignoring case; an empty text
     // matches every row, a group row only then.

@@ -180,8 +180,9 @@ std::shared_ptr<CBaseObject> CVLImportFactory::Open(const std::wstring& path) {
         if (!folder.empty() && ::stat(WideToUtf8(folder).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
             // The hierarchy is built wholly by the task and handed over here, once the task has ended.
             std::shared_ptr<CDicomContainer> container;
-            const CTaskOutcome outcome = RunTask(L"Scanning " + ReplaceEscapedBytes(path),
-                                                 [&](CTaskControl& control) { container = ScanFolder(path, &control); });
+            const CTaskOutcome outcome =
+                RunTask(L"Scanning " + ReplaceEscapedBytes(path),
+                        [&](CTaskControl& control) { container = ScanFolder(path, &control); });
             if (!outcome.failure.empty()) {
                 GetMessageService().ShowMessage(L"Could not scan " + ReplaceEscapedBytes(path) + L": " +
                                                 outcome.failure);
@@ -213,7 +214,7 @@ std::shared_ptr<CBaseObject> CVLImportFactory::Open(const std::wstring& path) {
 }
 
 std::shared_ptr<CDicomContainer> CVLImportFactory::ScanFolder(const std::wstring& folder,
-                                                               CTaskControl* control) {
+                                                              CTaskControl* control) {
     InitDicomSupport(); // also quiets DCMTK's log, which would complain about every file that is not DICOM
     const std::wstring root = FolderOfScanPath(folder);
     if (root.empty())
@@ -373,7 +374,7 @@ std::shared_ptr<CDicomContainer> CVLImportFactory::OpenDicomFile(const std::wstr
     auto image = std::make_shared<CDCMImageObject>(L"");
     if (!image->Load(path)) {
         // A file DCMTK reads as DICOM but cannot show has a reason worth telling.
-        if (reason && image->GetDataset())
+        if (reason && (image->GetDataset() || image->IsUnreadableDicom()))
             *reason = image->GetLoadFailure();
         else if (reason && image->GetLoadFailure().rfind(L"Sequences nest", 0) == 0)
             *reason = image->GetLoadFailure();

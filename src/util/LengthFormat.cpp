@@ -75,3 +75,10 @@ std::wstring FormatArea(double value, int unit, LengthBasis basis) {
     const double side = basis == LengthBasis::Pixels ? 1 : UnitLength(unit);
     return Fixed(value / (side * side)) + L" " + AreaUnitName(unit, basis);
 }
+
+std::wstring FormatGroupedCount(unsigned long long value) {
+    std::wstring digits = std::to_wstring(value);
+    for (size_t i = digits.size(); i > 3; i -= 3)
+        digits.insert(i - 3, 1, L',');
+    return digits;
+}

@@ -30,3 +30,6 @@ std::wstring FormatLengthNumber(double millimeters, int unit);
 // The unit names alone, with their qualifier: "mm", "px", "cm (calibrated)", "mm² (detector)".
 std::wstring LengthUnitName(int unit, LengthBasis basis);
 std::wstring AreaUnitName(int unit, LengthBasis basis);
+
+// A count with its thousands grouped by commas: "8,320".
+std::wstring FormatGroupedCount(unsigned long long value);

@@ -10,6 +10,7 @@
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcvrobow.h>
 #include <unistd.h>
 
 #include "imaging/DicomSupport.h"
@@ -53,7 +54,10 @@ void FillSample(DcmDataset& dataset, const char* characterSet) {
     dataset.putAndInsertString(DCM_DerivationDescription, "Kontrast");
     dataset.putAndInsertString(DCM_PatientName, "M\xfcller^Hans");
     const Uint8 unknown[] = {1, 2};
-    dataset.putAndInsertUint8Array(DcmTag(0x0019, 0x1000, EVR_UN), unknown, 2);
+    // Built directly: putAndInsertUint8Array refuses the VR UN.
+    auto* unknownElement = new DcmOtherByteOtherWord(DcmTag(0x0019, 0x1000, EVR_UN));
+    unknownElement->putUint8Array(unknown, 2);
+    dataset.insert(unknownElement);
     dataset.putAndInsertUint16(DCM_Rows, 2);
     dataset.putAndInsertString(DcmTag(0x0029, 0x0010, EVR_LO), "ACME 1.0");
     dataset.putAndInsertString(DcmTag(0x0029, 0x1001, EVR_LO), "private value");
@@ -98,6 +102,9 @@ TEST(DicomTagRows, ListsGroupsSequencesItemsAndValues) {
                    {L"0008-2111", L"DerivationDescription", L"ST", L"Kontrast"},
                    {L"0010", L"Group", L"", L""},
                    {L"0010-0010", L"PatientName", L"PN", L"Müller^Hans"},
+                   // Bytes of no known meaning: listed with their length.
+                   {L"0019", L"Group", L"", L""},
+                   {L"0019-1000", L"Unknown Tag & Data", L"UN", L"2 bytes"},
                    {L"0028", L"Group", L"", L""},
                    {L"0028-0010", L"Rows", L"US", L"2"},
                    {L"0029", L"Group", L"", L""},
@@ -197,13 +204,16 @@ TEST(DicomTagRows, NationalTextFollowsTheCharacterSet) {
     }
 }
 
-// A private element the dictionary does not know keeps its VR only when the file states it.
+// A private element the dictionary does not know keeps its VR only when the file states it; read from
+// an implicit VR file it is listed as UN with its length. Nothing is left out.
 TEST(DicomTagRows, PrivateElementsOfFilesDependOnTheTransferSyntax) {
     TempFolder folder;
     const struct {
         E_TransferSyntax syntax;
-        bool privateListed;
-    } cases[] = {{EXS_LittleEndianExplicit, true}, {EXS_LittleEndianImplicit, false}};
+        const wchar_t* privateVR;
+        const wchar_t* privateValue;
+    } cases[] = {{EXS_LittleEndianExplicit, L"LO", L"private value"},
+                 {EXS_LittleEndianImplicit, L"UN", L"14 bytes"}};
     for (const auto& c : cases) {
         const std::string path = (folder.path / "private.dcm").string();
         {
@@ -219,17 +229,21 @@ TEST(DicomTagRows, PrivateElementsOfFilesDependOnTheTransferSyntax) {
             EXPECT_NE(row.group, 0x0002) << "the meta header is not part of the data set";
             if (row.tag == L"0029-1001") {
                 privateListed = true;
-                EXPECT_EQ(row.value, L"private value");
+                EXPECT_EQ(row.vr, c.privateVR);
+                EXPECT_EQ(row.value, c.privateValue);
             }
             creatorListed |= row.tag == L"0029-0010";
-            unknownListed |= row.group == 0x0019;
+            if (row.tag == L"0019-1000") {
+                unknownListed = true;
+                EXPECT_EQ(row.value, L"2 bytes");
+            }
             if (row.tag == L"7FE0-0010") {
                 EXPECT_EQ(row.value, L"");
             }
         }
-        EXPECT_EQ(privateListed, c.privateListed) << c.syntax;
+        EXPECT_TRUE(privateListed) << c.syntax;
         EXPECT_TRUE(creatorListed) << c.syntax;
-        EXPECT_FALSE(unknownListed) << c.syntax;
+        EXPECT_TRUE(unknownListed) << c.syntax;
     }
 }
 

@@ -106,3 +106,47 @@ TEST(InfoCommand, FilesPicturesAndFailures) {
         }
     }
 }
+
+// A folder is scanned whatever ends its name, by every command that takes a PATH to scan.
+TEST(InfoCommand, FolderNamedWithoutSlashIsScanned) {
+    CTestFolder folder;
+    Write(folder, "scans/a/IM1", Desc("Alpha", "1", "Head", "Axial"));
+    const std::string tree = "All Patients\n  Alpha\n    Head\n      Axial\n        IM1\n";
+    for (const std::string& path : {folder.File("scans"), folder.File("scans") + "/"}) {
+        const CCliRun info = RunCliWords({"info", path});
+        EXPECT_EQ(info.status, 0) << path << ": " << info.err;
+        EXPECT_EQ(info.out, tree) << path;
+    }
+    const CCliRun exported = RunCliWords({"export", folder.File("scans"), "--out", folder.File("pictures")});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_FALSE(std::filesystem::is_empty(folder.File("pictures")));
+    const CCliRun video = RunCliWords({"video", folder.File("scans"), "--out", folder.File("cine.avi")});
+    EXPECT_EQ(video.status, 0) << video.err;
+    EXPECT_TRUE(std::filesystem::exists(folder.File("cine.avi")));
+}
+
+// A file cut inside its pixel data: one line, with DCMTK's account of what is missing, and nothing
+// from DCMTK's own log.
+TEST(InfoCommand, TruncatedFileGivesItsReasonInOneLine) {
+    CTestFolder folder;
+    CSyntheticImage desc = Desc("Cut", "1", "", "");
+    desc.columns = 65;
+    desc.rows = 64; // 8,320 bytes of 16-bit pixels
+    Write(folder, "whole.dcm", desc);
+    const std::string bytes = ReadBytes(folder.File("whole.dcm"));
+    for (size_t missing : {size_t(128), size_t(129)}) {
+        const std::string cut = folder.File("cut" + std::to_string(missing) + ".dcm");
+        WriteBytes(cut, bytes.substr(0, bytes.size() - missing));
+        const std::string held = missing == 128 ? "8,192" : "8,191";
+        const std::string reason =
+            "Not a readable DICOM file (truncated Pixel Data (7FE0,0010): " + held + " of 8,320 bytes)";
+        const CCliRun info = RunCliWords({"info", cut});
+        EXPECT_EQ(info.status, 1);
+        EXPECT_EQ(info.out, "");
+        EXPECT_EQ(info.err, "Could not open file " + cut + ": " + reason + "\n");
+        const CCliRun tags = RunCliWords({"tags", cut});
+        EXPECT_EQ(tags.status, 1);
+        EXPECT_EQ(tags.err, "velmora-cli: cannot read " + cut +
+                                ": truncated Pixel Data (7FE0,0010): " + held + " of 8,320 bytes\n");
+    }
+}

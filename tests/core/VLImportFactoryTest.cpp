@@ -377,7 +377,8 @@ TEST(ImportFactory, CancelledScanOpensTheFilesBeforeTheStop) {
     auto root = factory.Open(folder.WFile(""));
     ASSERT_TRUE(root);
     ASSERT_EQ(root->GetKind(), KIND_CONTAINER);
-    CDicomSeries* series = static_cast<CDicomContainer*>(root.get())->GetPatient(0)->GetStudy(0)->GetSeries(0);
+    CDicomSeries* series =
+        static_cast<CDicomContainer*>(root.get())->GetPatient(0)->GetStudy(0)->GetSeries(0);
     const size_t kept = series->GetImageCount();
     EXPECT_GE(kept, 10u);
     // The files kept are the first ones in order, none missing between them.
@@ -401,4 +402,25 @@ TEST(ImportFactory, ScanCancelledBeforeAnyImageOpensNothingAndSaysNothing) {
     EXPECT_FALSE(factory.Open(folder.WFile("")));
     EXPECT_GE(watcher.cancelledAt, 0);
     EXPECT_TRUE(messages.messages.empty());
+}
+
+// The message the viewer shows for a DICOM file cut short names what is missing; a file that is no
+// DICOM at all is still tried as a picture and refused without a DICOM reason.
+TEST(ImportFactory, TruncatedFileIsRefusedWithItsReason) {
+    CTestFolder folder;
+    CSyntheticImage desc = Desc("Cut", "Axial");
+    desc.columns = 65;
+    desc.rows = 64;
+    Write(folder, "whole.dcm", desc);
+    const std::string bytes = ReadBytes(folder.File("whole.dcm"));
+    WriteBytes(folder.File("cut.dcm"), bytes.substr(0, bytes.size() - 128));
+    WriteBytes(folder.File("junk.dcm"), std::string(300, 'x'));
+    CMessageRecorder messages;
+    EXPECT_FALSE(GetImportFactory()->Open(folder.WFile("cut.dcm")));
+    EXPECT_FALSE(GetImportFactory()->Open(folder.WFile("junk.dcm")));
+    EXPECT_EQ(messages.messages, (std::vector<std::wstring>{
+                                     L"Could not open file " + folder.WFile("cut.dcm") +
+                                         L": Not a readable DICOM file (truncated Pixel Data (7FE0,0010): "
+                                         L"8,192 of 8,320 bytes)",
+                                     L"Could not open file " + folder.WFile("junk.dcm")}));
 }
