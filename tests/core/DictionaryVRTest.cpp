@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcostrmb.h>
+#include <dcmtk/dcmdata/dcsequen.h>
 #include <dcmtk/dcmdata/dcvrobow.h>
 
 #include "CliRunner.h"
@@ -15,6 +17,7 @@
 #include "app/SyntheticDicom.h"
 #include "imaging/DCMImageObject.h"
 #include "model/DicomContainer.h"
+#include "model/DicomHeaderReader.h"
 #include "model/DicomTagRows.h"
 #include "model/VLImportFactory.h"
 #include "util/Utf8.h"
@@ -167,5 +170,54 @@ TEST(DictionaryVR, ElementsCodedAsUnknownReadWithTheDictionaryVR) {
             << tags.out;
         EXPECT_NE(tags.out.find("0008-1161\tSimpleFrameList\tUN\t6 bytes\n"), std::string::npos);
         EXPECT_EQ(tags.err, "");
+    }
+}
+
+// Mangled UN values, and a UN sequence that would nest deeper than DCMTK's parser can follow, are read
+// without harm: what cannot be decoded stays UN and is still listed.
+TEST(DictionaryVR, MangledOrDeepUnknownValuesNeverCrash) {
+    CTestFolder folder;
+    CSyntheticImage desc;
+    desc.rows = desc.columns = 8;
+    const std::string plain = folder.File("plain.dcm");
+    ASSERT_TRUE(WriteSyntheticImage(desc, plain));
+    {
+        // 300 levels of Referenced Image Sequence, the outermost coded as UN of defined length.
+        DcmFileFormat file;
+        ASSERT_TRUE(file.loadFile(plain.c_str()).good());
+        auto* outer = new DcmSequenceOfItems(DCM_ReferencedImageSequence);
+        DcmSequenceOfItems* level = outer;
+        for (int depth = 0; depth < 300; ++depth) {
+            auto* item = new DcmItem();
+            level->append(item);
+            auto* inner = new DcmSequenceOfItems(DCM_ReferencedImageSequence);
+            item->insert(inner);
+            level = inner;
+        }
+        PutUnknown(*file.getDataset(), DCM_ReferencedImageSequence, EncodedValue(*outer, false));
+        delete outer;
+        ASSERT_TRUE(file.saveFile(folder.File("deep.dcm").c_str(), EXS_LittleEndianExplicit).good());
+    }
+    const auto deepRows = RowsOf(folder.File("deep.dcm"));
+    const auto deep = std::find_if(deepRows.begin(), deepRows.end(),
+                                   [](const auto& row) { return row.tag == L"0008-1140"; });
+    ASSERT_NE(deep, deepRows.end());
+    EXPECT_EQ(deep->vr, L"UN");
+
+    const std::string coded = ReadBytes(WriteUnknownCoded(plain, folder.File("un.dcm"), false));
+    std::mt19937 random(20261215);
+    for (int round = 0; round < 150; ++round) {
+        std::string mangled = coded;
+        const int flips = 1 + static_cast<int>(random() % 6);
+        for (int k = 0; k < flips; ++k)
+            mangled[132 + random() % (mangled.size() - 132)] = static_cast<char>(random());
+        WriteBytes(folder.File("m.dcm"), mangled);
+        CDCMImageObject image{PathToWide(folder.File("m.dcm"))};
+        if (image.LoadDataset())
+            CDicomTagRows::Build(image.GetDataset());
+        image.EnsureLoaded();
+        CDicomHeader header = ReadDicomHeader(folder.File("m.dcm"), kHierarchyStopTag);
+        if (header.file)
+            CDicomTagRows::Build(header.file->getDataset());
     }
 }
