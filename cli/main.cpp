@@ -31,6 +31,10 @@ const CliCommand commands[] = {
      "video PATH --out FILE.avi [--fps N] [--source image|series|study|patient|all] [--frames] "
      "[--codec NAME]  write the display pixels as the frames of an AVI file (uncompressed by default)",
      RunVideo},
+    {"anonymize",
+     "anonymize PATH --out DIR [--keep-dates] [--keep-descriptions] [--keep-private] [--patient-name NAME] "
+     "[--patient-id ID] [--include-burned-in]  write de-identified copies (basic confidentiality profile)",
+     RunAnonymize},
     {"pacs",
      "pacs echo|find|get SERVER [--aet AET] [--move-port N] [--timeout S] [--user U] [--patient P] [--id ID] "
      "[--date YYYYMMDD[-YYYYMMDD]] [--modality M] [--accession A] [--description D] [--level study|series] "
