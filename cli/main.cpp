@@ -35,6 +35,8 @@ const CliCommand commands[] = {
      "anonymize PATH --out DIR [--keep-dates] [--keep-descriptions] [--keep-private] [--patient-name NAME] "
      "[--patient-id ID] [--include-burned-in]  write de-identified copies (basic confidentiality profile)",
      RunAnonymize},
+    {"media", "media PATH --out DIR                copy the objects into a new CD folder with its DICOMDIR",
+     RunMedia},
     {"pacs",
      "pacs echo|find|get SERVER [--aet AET] [--move-port N] [--timeout S] [--user U] [--patient P] [--id ID] "
      "[--date YYYYMMDD[-YYYYMMDD]] [--modality M] [--accession A] [--description D] [--level study|series] "
