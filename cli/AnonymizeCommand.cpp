@@ -69,13 +69,9 @@ int RunAnonymize(const std::vector<std::string>& args) {
     const std::wstring folder = AddTrailingBackslash(Utf8ToWide(request.output));
     if (!EnsureWritableFolder(folder))
         return CliFail("You must have write permission");
-    std::shared_ptr<CBaseObject> root = OpenForExport(request.input);
-    if (!root)
-        return 1;
     std::vector<std::wstring> sources;
-    if (root->GetKind() == KIND_CONTAINER)
-        ForEachImage(static_cast<CDicomContainer&>(*root),
-                     [&](CDCMImageObject& image) { sources.push_back(image.GetFilePath()); });
+    if (!CollectDicomFiles(request.input, sources))
+        return 1;
     if (sources.empty())
         return CliFail("anonymize: no DICOM object in " + request.input);
     CAnonymizer anonymizer(request.options, request.identity);

@@ -31,13 +31,9 @@ int RunMedia(const std::vector<std::string>& args) {
         throw CUsageError("needs a PATH");
     if (output.empty())
         throw CUsageError("needs --out DIR");
-    std::shared_ptr<CBaseObject> root = OpenForExport(input);
-    if (!root)
-        return 1;
     std::vector<std::wstring> sources;
-    if (root->GetKind() == KIND_CONTAINER)
-        ForEachImage(static_cast<CDicomContainer&>(*root),
-                     [&](CDCMImageObject& image) { sources.push_back(image.GetFilePath()); });
+    if (!CollectDicomFiles(input, sources))
+        return 1;
     if (sources.empty())
         return CliFail("media: no DICOM object in " + input);
     const CMediaSummary summary = WriteMediaFolder(sources, Utf8ToWide(output));

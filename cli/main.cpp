@@ -38,9 +38,9 @@ const CliCommand commands[] = {
     {"media", "media PATH --out DIR                copy the objects into a new CD folder with its DICOMDIR",
      RunMedia},
     {"pacs",
-     "pacs echo|find|get SERVER [--aet AET] [--move-port N] [--timeout S] [--user U] [--patient P] [--id ID] "
+     "pacs echo|find|get|send SERVER [PATH...] [--aet AET] [--move-port N] [--timeout S] [--user U] [--patient P] [--id ID] "
      "[--date YYYYMMDD[-YYYYMMDD]] [--modality M] [--accession A] [--description D] [--level study|series] "
-     "[--study UID] [--series UID] [--out DIR]  query or retrieve from an archive (SERVER: "
+     "[--study UID] [--series UID] [--out DIR]  query, retrieve from or send PATHs to an archive (SERVER: "
      "dicom://AET@host:port "
      "or http(s)://base; password or token in VELMORA_PACS_PASSWORD or VELMORA_PACS_TOKEN)",
      RunPacs},
