@@ -57,3 +57,5 @@ int RunExport(const std::vector<std::string>& args);
 int RunVideo(const std::vector<std::string>& args);
 int RunPacs(const std::vector<std::string>& args);
 int RunMeasure(const std::vector<std::string>& args);
+int RunAnonymize(const std::vector<std::string>& args);
+int RunMedia(const std::vector<std::string>& args);

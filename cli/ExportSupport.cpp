@@ -2,6 +2,7 @@
 
 #include "CliCommand.h"
 #include "export/ExportImageManager.h"
+#include "imaging/DCMImageObject.h"
 #include "model/DicomContainer.h"
 #include "model/ImageWalk.h"
 #include "model/VLImportFactory.h"
@@ -25,6 +26,16 @@ std::shared_ptr<CBaseObject> OpenForExport(const std::string& path) {
         container.SetCurrent(FirstImage(container));
     }
     return root;
+}
+
+bool CollectDicomFiles(const std::string& path, std::vector<std::wstring>& files) {
+    std::shared_ptr<CBaseObject> root = OpenForExport(path);
+    if (!root)
+        return false;
+    if (root->GetKind() == KIND_CONTAINER)
+        ForEachImage(static_cast<CDicomContainer&>(*root),
+                     [&](CDCMImageObject& image) { files.push_back(image.GetFilePath()); });
+    return true;
 }
 
 int ParseExportSource(const std::string& word) {

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "CliCommand.h"
+#include "ExportSupport.h"
 #include "archive/ArchiveCache.h"
 #include "archive/ArchiveClient.h"
+#include "archive/ArchiveSender.h"
 #include "util/FileSystem.h"
 #include "util/Utf8.h"
 
@@ -20,6 +22,8 @@ struct PacsRequest {
     std::string study;
     std::vector<std::string> series;
     std::string output;
+    // What `send` stores.
+    std::vector<std::string> paths;
 };
 
 // Interrupting a retrieve cancels it: what arrived whole stays.
@@ -86,12 +90,16 @@ PacsRequest ParseArguments(const std::vector<std::string>& args) {
             request.action = arg;
         else if (address.empty())
             address = arg;
+        else if (request.action == "send")
+            request.paths.push_back(arg);
         else
             throw CUsageError("takes one SERVER, not '" + arg + "'");
     }
-    if (request.action != "echo" && request.action != "find" && request.action != "get")
-        throw CUsageError(request.action.empty() ? "needs echo, find or get"
-                                                 : "knows echo, find and get, not '" + request.action + "'");
+    if (request.action != "echo" && request.action != "find" && request.action != "get" &&
+        request.action != "send")
+        throw CUsageError(request.action.empty()
+                              ? "needs echo, find, get or send"
+                              : "knows echo, find, get and send, not '" + request.action + "'");
     if (address.empty())
         throw CUsageError("needs a SERVER");
     std::wstring error;
@@ -135,6 +143,8 @@ PacsRequest ParseArguments(const std::vector<std::string>& args) {
         if (request.output.empty())
             throw CUsageError("needs --out DIR");
     }
+    if (request.action == "send" && request.paths.empty())
+        throw CUsageError("send needs a PATH after the SERVER");
     return request;
 }
 
@@ -189,6 +199,28 @@ int Get(IArchiveClient& client, const PacsRequest& request) {
     return Flush();
 }
 
+int Send(const PacsRequest& request) {
+    std::vector<std::wstring> files;
+    for (const std::string& path : request.paths)
+        if (!CollectDicomFiles(path, files))
+            return 1;
+    if (files.empty())
+        return CliFail("send: no DICOM object to send");
+    if (request.server.protocol != CArchiveServer::PROTOCOL_DIMSE)
+        return CliFail("send: storing over DICOMweb is not available yet; use a dicom:// archive");
+    const CSendResult result = SendByCStore(request.server, files);
+    for (const auto& [file, reason] : result.refused)
+        std::fprintf(stderr, "velmora-cli: not stored: %s: %s\n", CliPrintable(file).c_str(),
+                     CliPrintable(reason).c_str());
+    if (!result.error.empty())
+        return CliFail("send: " + CliPrintable(result.error));
+    std::printf("%zu of %zu objects stored in %s\n", result.stored.size(), files.size(),
+                WideToUtf8(request.server.Describe()).c_str());
+    if (const int status = Flush())
+        return status;
+    return result.AllStored() ? 0 : 1;
+}
+
 } // namespace
 
 int RunPacs(const std::vector<std::string>& args) {
@@ -203,5 +235,7 @@ int RunPacs(const std::vector<std::string>& args) {
     }
     if (request.action == "find")
         return Find(*client, request);
+    if (request.action == "send")
+        return Send(request);
     return Get(*client, request);
 }

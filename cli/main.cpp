@@ -31,10 +31,16 @@ const CliCommand commands[] = {
      "video PATH --out FILE.avi [--fps N] [--source image|series|study|patient|all] [--frames] "
      "[--codec NAME]  write the display pixels as the frames of an AVI file (uncompressed by default)",
      RunVideo},
+    {"anonymize",
+     "anonymize PATH --out DIR [--keep-dates] [--keep-descriptions] [--keep-private] [--patient-name NAME] "
+     "[--patient-id ID] [--include-burned-in]  write de-identified copies (basic confidentiality profile)",
+     RunAnonymize},
+    {"media", "media PATH --out DIR                copy the objects into a new CD folder with its DICOMDIR",
+     RunMedia},
     {"pacs",
-     "pacs echo|find|get SERVER [--aet AET] [--move-port N] [--timeout S] [--user U] [--patient P] [--id ID] "
+     "pacs echo|find|get|send SERVER [PATH...] [--aet AET] [--move-port N] [--timeout S] [--user U] [--patient P] [--id ID] "
      "[--date YYYYMMDD[-YYYYMMDD]] [--modality M] [--accession A] [--description D] [--level study|series] "
-     "[--study UID] [--series UID] [--out DIR]  query or retrieve from an archive (SERVER: "
+     "[--study UID] [--series UID] [--out DIR]  query, retrieve from or send PATHs to an archive (SERVER: "
      "dicom://AET@host:port "
      "or http(s)://base; password or token in VELMORA_PACS_PASSWORD or VELMORA_PACS_TOKEN)",
      RunPacs},
