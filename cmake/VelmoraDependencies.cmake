@@ -20,6 +20,8 @@ find_package(GIF REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale)
 pkg_check_modules(OPENJPEG REQUIRED IMPORTED_TARGET libopenjp2)
+# ZIP archives opened as folders.
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 # The drawing library under wxWidgets on GTK 3: the view keeps its picture in the display's memory.
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 find_package(GTest REQUIRED)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "model/BaseObject.h"
 #include "model/Collection.h"
@@ -49,7 +50,12 @@ public:
     uint64_t GetSeriesIndex() const { return seriesIndex; }
     uint64_t GetImageIndex() const { return imageIndex; }
 
+    // Something the hierarchy's files depend on (the folder a ZIP file was extracted into), kept as
+    // long as the hierarchy.
+    void KeepAlive(std::shared_ptr<void> owner) { keptAlive.push_back(std::move(owner)); }
+
 private:
+    std::vector<std::shared_ptr<void>> keptAlive;
     struct Position {
         uint64_t patient, study, series, image;
         bool operator==(const Position& other) const {

@@ -18,6 +18,7 @@
 #include "imaging/CommonImageObject.h"
 #include "imaging/DicomSupport.h"
 #include "model/DicomContainer.h"
+#include "share/ZipReader.h"
 #include "model/DicomHeaderReader.h"
 #include "model/Progress.h"
 #include "util/BackgroundTask.h"
@@ -172,6 +173,29 @@ private:
 
 } // namespace
 
+std::shared_ptr<CBaseObject> CVLImportFactory::OpenZip(const std::wstring& path) {
+    std::wstring error;
+    std::shared_ptr<CExtractedZip> extracted;
+    const CTaskOutcome outcome = RunTask(L"Reading " + ReplaceEscapedBytes(path), [&](CTaskControl&) {
+        extracted = ExtractZip(path, error);
+    });
+    if (!extracted) {
+        GetMessageService().ShowMessage(L"Could not open file " + ReplaceEscapedBytes(path) + L": " +
+                                        (error.empty() ? outcome.failure : error));
+        return {};
+    }
+    // A DICOMDIR at the top of the archive indexes it; otherwise its folder is scanned.
+    const std::wstring folder = Utf8ToWide(extracted->GetFolder());
+    std::shared_ptr<CBaseObject> root;
+    if (IsRegularFile(folder + L"/DICOMDIR"))
+        root = ReadDicomDir(folder + L"/DICOMDIR");
+    if (!root)
+        root = Open(folder + L"/");
+    if (root && root->GetKind() == KIND_CONTAINER)
+        static_cast<CDicomContainer&>(*root).KeepAlive(extracted);
+    return root;
+}
+
 std::shared_ptr<CBaseObject> CVLImportFactory::Open(const std::wstring& path) {
     InitDicomSupport();
     if (!path.empty() && IsPathSeparator(path.back())) {
@@ -198,6 +222,8 @@ std::shared_ptr<CBaseObject> CVLImportFactory::Open(const std::wstring& path) {
     }
     // Only regular files are read: a FIFO or a device would block or never end.
     std::wstring reason;
+    if (IsRegularFile(path) && LooksLikeZip(path))
+        return OpenZip(path);
     if (IsRegularFile(path)) {
         if (auto container = ReadDicomDir(path))
             return container;

@@ -33,6 +33,10 @@ public:
     // A one-image hierarchy of a DICOM file, loaded; empty when the file cannot be loaded, with
     // `reason` (when given) set to why when the file is DICOM but cannot be shown.
     std::shared_ptr<CDicomContainer> OpenDicomFile(const std::wstring& path, std::wstring* reason = nullptr);
+    // The hierarchy of a ZIP file's DICOM files, DICOMDIR and pictures, read from a private folder the
+    // archive is extracted into (under bounds) as long as the hierarchy lives; empty after telling the
+    // user why.
+    std::shared_ptr<CBaseObject> OpenZip(const std::wstring& path);
     // The picture file as an image; empty when it cannot be read as a picture.
     std::shared_ptr<CCommonImageObject> OpenPictureFile(const std::wstring& path);
 
