@@ -246,17 +246,6 @@ std::wstring FormatNumber(double value) {
     return Utf8ToWide(text);
 }
 
-// A decimal string (DS) value: at most 16 characters.
-std::string DecimalString(double value) {
-    char text[32];
-    for (int digits = 10; digits > 1; --digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, value);
-        if (std::strlen(text) <= 16)
-            break;
-    }
-    return text;
-}
-
 // The display pixels of a filtered image, stored as what they are: unsigned 8-bit MONOCHROME2 or
 // RGB without a modality transformation, shown under the full window. Keeping the old Pixel
 // Representation, photometric interpretation or rescaling would show a different picture.
@@ -345,7 +334,8 @@ bool CDCMImageObject::ReadFile(const std::wstring& path) {
     auto format = std::make_shared<DcmFileFormat>();
     // Read by name: values over 4096 bytes stay in the file until asked for, so they must not refer to
     // the descriptor, which closes here.
-    OFCondition status = format->loadFile(WideToUtf8(path).c_str(), EXS_Unknown, EGL_withoutGL, 4096, ERM_autoDetect);
+    OFCondition status =
+        format->loadFile(WideToUtf8(path).c_str(), EXS_Unknown, EGL_withoutGL, 4096, ERM_autoDetect);
     if (status.bad()) {
         Fail(L"Not a readable DICOM file (" + Utf8ToWide(status.text()) + L")");
         return false;

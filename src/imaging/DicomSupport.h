@@ -19,6 +19,9 @@ void SetDecodedPixelLimit(uint64_t bytes);
 // A byte count for a message: "32 bytes", "512 MB", "8 GB".
 std::wstring FormatByteCount(uint64_t bytes);
 
+// A decimal string (DS) value: the number with as many digits as fit in 16 characters.
+std::string DecimalString(double value);
+
 // Checks the declared pixel geometry of a data set against its Pixel Data and the decoded-pixel bound
 // before rendering. Returns an empty text when the image may be rendered, with `frameLimit` set to the
 // number of frames to render (0: all declared frames); otherwise the reason it cannot be.
