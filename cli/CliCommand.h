@@ -50,3 +50,4 @@ int RunExport(const std::vector<std::string>& args);
 int RunVideo(const std::vector<std::string>& args);
 int RunPacs(const std::vector<std::string>& args);
 int RunMeasure(const std::vector<std::string>& args);
+int RunReformat(const std::vector<std::string>& args);

@@ -90,10 +90,11 @@ std::wstring SlabModeName(SlabMode mode) {
 std::vector<double> SlabOffsets(const CVolume& volume, const CSlab& slab) {
     if (!slab.IsThick())
         return {0.0};
-    const double layers = std::max(1.0, std::ceil(slab.thickness / volume.SmallestSpacing() - 1e-6));
+    const double half = slab.thickness / 2;
+    const double steps = std::max(1.0, std::ceil(half / volume.SmallestSpacing() - 1e-6));
     std::vector<double> offsets;
-    for (double k = 0; k < layers; ++k)
-        offsets.push_back((k + 0.5) * slab.thickness / layers - slab.thickness / 2);
+    for (double k = -steps; k <= steps; ++k)
+        offsets.push_back(k * half / steps);
     return offsets;
 }
 

@@ -22,8 +22,8 @@ struct CSlab {
 // "MIP", "MinIP", "Mean" or "None".
 std::wstring SlabModeName(SlabMode mode);
 
-// The offsets along the normal (mm from the plane) at which a slab is sampled: the centres of equal
-// layers no thicker than the volume's smallest spacing, so the samples are at most that far apart.
+// The offsets along the normal (mm from the plane) at which a slab is sampled: evenly from one face
+// of the slab to the other, the plane itself among them, at most the volume's smallest spacing apart.
 // One offset, 0, for no slab.
 std::vector<double> SlabOffsets(const CVolume& volume, const CSlab& slab);
 

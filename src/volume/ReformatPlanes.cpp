@@ -7,20 +7,20 @@
 
 namespace {
 
-// Extent of the volume's corners along `direction`.
-void Extent(const CVolume& volume, const Vector3& direction, double& low, double& high) {
+// Where a row of samples along `direction` starts and how many it takes to cover the volume from
+// edge to edge, `spacing` apart. The samples fall on the projections of the voxel centres (when the
+// spacings allow): the first voxel centre's projection is one of them.
+void Cover(const CVolume& volume, const Vector3& direction, double spacing, double& start, double& count) {
     Vector3 corners[8];
     volume.Corners(corners);
-    low = high = direction.Dot(corners[0]);
+    double low = direction.Dot(corners[0]), high = low;
     for (const Vector3& corner : corners) {
         low = std::min(low, direction.Dot(corner));
         high = std::max(high, direction.Dot(corner));
     }
-}
-
-// How many steps of `spacing` cover `length`, allowing for rounding of a length that is a multiple.
-double Steps(double length, double spacing) {
-    return std::max(1.0, std::ceil(length / spacing - 1e-6));
+    const double anchor = direction.Dot(volume.IndexToPatient({0, 0, 0}));
+    start = anchor - std::floor((anchor - low) / spacing + 1e-6) * spacing;
+    count = std::floor((high - start) / spacing + 1e-6) + 1;
 }
 
 } // namespace
@@ -68,13 +68,9 @@ CImagePlane PlaneThrough(const CVolume& volume, const Vector3& point, const Vect
                          const Vector3& column, double pixelSpacing) {
     const double spacing = pixelSpacing > 0 ? pixelSpacing : volume.SmallestSpacing();
     const Vector3 normal = row.Cross(column);
-    double rowLow, rowHigh, columnLow, columnHigh;
-    Extent(volume, row, rowLow, rowHigh);
-    Extent(volume, column, columnLow, columnHigh);
-    const double columns = Steps(rowHigh - rowLow, spacing), rows = Steps(columnHigh - columnLow, spacing);
-    // Pixels centred on the extent, so that an axis-aligned plane's pixels fall on the voxels.
-    const double rowStart = (rowLow + rowHigh) / 2 - (columns - 1) / 2 * spacing;
-    const double columnStart = (columnLow + columnHigh) / 2 - (rows - 1) / 2 * spacing;
+    double rowStart, columns, columnStart, rows;
+    Cover(volume, row, spacing, rowStart, columns);
+    Cover(volume, column, spacing, columnStart, rows);
     const Vector3 first = normal * normal.Dot(point) + row * rowStart + column * columnStart;
     CImagePlane plane(first, row, column, spacing, spacing, static_cast<unsigned>(std::min(rows, 4e9)),
                       static_cast<unsigned>(std::min(columns, 4e9)));
@@ -83,20 +79,17 @@ CImagePlane PlaneThrough(const CVolume& volume, const Vector3& point, const Vect
 }
 
 double PlaneStackCount(const CVolume& volume, const Vector3& row, const Vector3& column, double spacing) {
-    const double step = spacing > 0 ? spacing : volume.SmallestSpacing();
-    double low, high;
-    Extent(volume, row.Cross(column), low, high);
-    return Steps(high - low, step);
+    double start, count;
+    Cover(volume, row.Cross(column), spacing > 0 ? spacing : volume.SmallestSpacing(), start, count);
+    return count;
 }
 
 std::vector<CImagePlane> PlaneStack(const CVolume& volume, const Vector3& row, const Vector3& column,
                                     double pixelSpacing, double spacing) {
     const double step = spacing > 0 ? spacing : volume.SmallestSpacing();
     const Vector3 normal = row.Cross(column);
-    double low, high;
-    Extent(volume, normal, low, high);
-    const double count = Steps(high - low, step);
-    const double start = (low + high) / 2 - (count - 1) / 2 * step;
+    double start, count;
+    Cover(volume, normal, step, start, count);
     std::vector<CImagePlane> planes;
     for (double i = 0; i < count; ++i) {
         CImagePlane plane = PlaneThrough(volume, normal * (start + i * step), row, column, pixelSpacing);

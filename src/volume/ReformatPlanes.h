@@ -24,13 +24,15 @@ std::wstring PlaneOrientationName(PlaneOrientation orientation);
 std::optional<std::pair<Vector3, Vector3>> OrthonormalDirections(const Vector3& row, const Vector3& column);
 
 // The plane with the given (orthonormal) directions through `point` that covers all of the volume seen
-// along its normal, with square pixels `pixelSpacing` mm apart (0: the volume's smallest spacing).
+// along its normal, with square pixels `pixelSpacing` mm apart (0: the volume's smallest spacing), laid
+// from the first voxel's centre.
 CImagePlane PlaneThrough(const CVolume& volume, const Vector3& point, const Vector3& row,
                          const Vector3& column, double pixelSpacing = 0);
 
 // The parallel planes that cut through the whole volume, `spacing` mm apart along their normal
 // (0: the volume's smallest spacing), in order along the normal, each covering the volume as
-// PlaneThrough does. The planes lie at the centres of `spacing`-thick layers of the volume's extent.
+// PlaneThrough does. Planes and pixels are laid from the first voxel's centre, so they fall on the
+// voxels when the spacings agree, and reach to the volume's outer edges.
 std::vector<CImagePlane> PlaneStack(const CVolume& volume, const Vector3& row, const Vector3& column,
                                     double pixelSpacing = 0, double spacing = 0);
 // How many planes PlaneStack would give, without making them (for bounds).

@@ -213,8 +213,8 @@ TEST(Reformat, MatchesTrilinearSamplesComputedByHand) {
     }
 }
 
-// Slabs sample the volume at the centres of layers no thicker than the smallest spacing across the
-// slab and combine them by maximum, minimum or mean.
+// Slabs sample the volume from face to face, at most the smallest spacing apart and through the
+// plane itself, and combine the samples by maximum, minimum or mean.
 TEST(Reformat, SlabsCombineTheSamplesAcrossTheirThickness) {
     CStackDesc desc;
     desc.columnSpacing = 0.7;
@@ -229,16 +229,16 @@ TEST(Reformat, SlabsCombineTheSamplesAcrossTheirThickness) {
     const CImagePlane plane(desc.VoxelCentre(3.2, 2.7, 4.5), directions->first, directions->second, 0.8, 0.8,
                             6, 8);
     const double thickness = 5;
-    const int layers = int(std::ceil(thickness / 0.7)); // the smallest spacing
+    const int steps = int(std::ceil(thickness / 2 / 0.7)); // each way, at most the smallest spacing apart
     for (SlabMode mode : {SlabMode::Maximum, SlabMode::Minimum, SlabMode::Mean}) {
         const CReformattedImage image = Reformat(*volume, plane, {thickness, mode});
-        EXPECT_EQ(SlabOffsets(*volume, {thickness, mode}).size(), size_t(layers));
+        EXPECT_EQ(SlabOffsets(*volume, {thickness, mode}).size(), size_t(2 * steps + 1));
         for (unsigned r = 0; r < plane.Rows(); ++r)
             for (unsigned c = 0; c < plane.Columns(); ++c) {
                 const Vector3 centre = plane.ImageToPatient({c + 0.5f, r + 0.5f});
                 std::vector<double> samples;
-                for (int k = 0; k < layers; ++k) {
-                    const double offset = (k + 0.5) * thickness / layers - thickness / 2;
+                for (int k = -steps; k <= steps; ++k) {
+                    const double offset = k * thickness / 2 / steps;
                     const double value = HandSample(desc, centre + plane.Normal() * offset);
                     samples.push_back(std::isnan(value) ? volume->MinimumValue() : value);
                 }
@@ -490,7 +490,7 @@ TEST(ReformatPlanes, FollowThePatientDirectionsAndCoverTheVolume) {
     StandardDirections(PlaneOrientation::Coronal, row, column);
     const auto coronal = PlaneStack(*volume, row, column);
     ASSERT_EQ(coronal.size(), desc.rows);               // 0.5 mm apart across 12 rows of 0.5 mm
-    EXPECT_EQ(coronal.front().Rows(), desc.slices * 4); // 20 mm at 0.5 mm
+    EXPECT_EQ(coronal.front().Rows(), desc.slices * 4 + 1); // from edge to edge of 20 mm, 0.5 mm apart
     for (size_t n = 1; n < coronal.size(); ++n)
         EXPECT_NEAR(coronal[n].DistanceTo(coronal[n - 1].FirstPixelCentre()), -0.5, 1e-9) << "in order";
 }
