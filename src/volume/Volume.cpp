@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <stdexcept>
+#include <sys/mman.h>
 
 #include "volume/ParallelFor.h"
 
@@ -29,6 +32,21 @@ template <typename T> void FindHeldRange(const T* voxels, size_t count, double& 
         size_t(1) << 20);
 }
 
+// Room for the voxels, on huge pages where the system gives them: a plane across the slices touches
+// every page of the volume, and with 4 KB pages the address translations cost more than the reads.
+unsigned char* Allocate(size_t bytes) {
+    constexpr size_t kHugePage = size_t(2) << 20;
+    void* block = nullptr;
+    if (posix_memalign(&block, bytes >= 2 * kHugePage ? kHugePage : 64, std::max<size_t>(bytes, 1)) != 0 ||
+        !block)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    if (bytes >= 2 * kHugePage)
+        madvise(block, bytes - bytes % kHugePage, MADV_HUGEPAGE);
+#endif
+    return static_cast<unsigned char*>(block);
+}
+
 } // namespace
 
 CVolume::CVolume(const CVolumeGrid& grid, VoxelType type, const CVoxelRescale& rescale)
@@ -45,7 +63,11 @@ CVolume::CVolume(const CVolumeGrid& grid, VoxelType type, const CVoxelRescale& r
     inverse[0] = b.Cross(c) * (1 / determinant);
     inverse[1] = c.Cross(a) * (1 / determinant);
     inverse[2] = a.Cross(b) * (1 / determinant);
-    data.reset(new unsigned char[VoxelCount() * VoxelBytes()]);
+    data.reset(Allocate(VoxelCount() * VoxelBytes()));
+}
+
+void CVolume::Release::operator()(unsigned char* block) const {
+    std::free(block);
 }
 
 size_t CVolume::VoxelBytes() const {

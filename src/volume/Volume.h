@@ -98,7 +98,10 @@ private:
     Vector3 normal;
     // Rows of the patient-to-index matrix.
     Vector3 inverse[3];
-    std::unique_ptr<unsigned char[]> data;
+    struct Release {
+        void operator()(unsigned char* block) const;
+    };
+    std::unique_ptr<unsigned char, Release> data;
     double minimum = 0;
     double maximum = 0;
     std::wstring unit;

@@ -210,11 +210,71 @@ TEST(Reformat, MatchesTrilinearSamplesComputedByHand) {
             }
         EXPECT_GT(outside, 0u) << "the plane should leave the volume";
         EXPECT_LT(outside, size_t(plane.Rows()) * plane.Columns() / 2);
+        if (turned)
+            continue;
+        // Planes along the voxels' axes take a path of their own: pixels as wide as the voxels and not.
+        for (auto orientation :
+             {PlaneOrientation::Axial, PlaneOrientation::Coronal, PlaneOrientation::Sagittal})
+            for (double spacing : {0.7, 0.9, 0.45}) {
+                Vector3 row, column;
+                StandardDirections(orientation, row, column);
+                CImagePlane axisPlane =
+                    PlaneThrough(*volume, desc.VoxelCentre(4.3, 5.6, 3.4), row, column, spacing);
+                const CReformattedImage axis = Reformat(*volume, axisPlane);
+                for (unsigned r = 0; r < axisPlane.Rows(); r += 3)
+                    for (unsigned c = 0; c < axisPlane.Columns(); ++c) {
+                        const double expected =
+                            HandSample(desc, axisPlane.ImageToPatient({c + 0.5f, r + 0.5f}));
+                        EXPECT_NEAR(axis.At(c, r), std::isnan(expected) ? volume->MinimumValue() : expected,
+                                    0.02)
+                            << WideToUtf8(PlaneOrientationName(orientation)) << " " << spacing << ": " << c
+                            << ", " << r;
+                    }
+            }
     }
 }
 
+namespace {
+
+// Checks a slab against samples by hand from face to face, at most the smallest spacing (0.7 mm) apart.
+void ExpectSlabs(const CStackDesc& desc, const CVolume& volume, const CImagePlane& plane) {
+    const double thickness = 5;
+    const int steps = int(std::ceil(thickness / 2 / 0.7)); // each way, at most the smallest spacing apart
+    for (SlabMode mode : {SlabMode::Maximum, SlabMode::Minimum, SlabMode::Mean}) {
+        const CReformattedImage image = Reformat(volume, plane, {thickness, mode});
+        EXPECT_EQ(SlabOffsets(volume, {thickness, mode}).size(), size_t(2 * steps + 1));
+        for (unsigned r = 0; r < plane.Rows(); ++r)
+            for (unsigned c = 0; c < plane.Columns(); ++c) {
+                const Vector3 centre = plane.ImageToPatient({c + 0.5f, r + 0.5f});
+                std::vector<double> samples;
+                for (int k = -steps; k <= steps; ++k) {
+                    const double offset = k * thickness / 2 / steps;
+                    const double value = HandSample(desc, centre + plane.Normal() * offset);
+                    samples.push_back(std::isnan(value) ? volume.MinimumValue() : value);
+                }
+                double expected = 0;
+                if (mode == SlabMode::Maximum)
+                    expected = *std::max_element(samples.begin(), samples.end());
+                else if (mode == SlabMode::Minimum)
+                    expected = *std::min_element(samples.begin(), samples.end());
+                else
+                    for (double s : samples)
+                        expected += s / samples.size();
+                EXPECT_NEAR(image.At(c, r), expected, 0.05)
+                    << WideToUtf8(SlabModeName(mode)) << " " << c << ", " << r;
+            }
+    }
+    // A slab of no mode is the plane itself.
+    const CReformattedImage thin = Reformat(volume, plane);
+    const CReformattedImage none = Reformat(volume, plane, {thickness, SlabMode::None});
+    EXPECT_EQ(thin.values, none.values);
+}
+
+} // namespace
+
 // Slabs sample the volume from face to face, at most the smallest spacing apart and through the
-// plane itself, and combine the samples by maximum, minimum or mean.
+// plane itself, and combine the samples by maximum, minimum or mean; on an oblique plane and on
+// one along the voxels.
 TEST(Reformat, SlabsCombineTheSamplesAcrossTheirThickness) {
     CStackDesc desc;
     desc.columnSpacing = 0.7;
@@ -226,38 +286,11 @@ TEST(Reformat, SlabsCombineTheSamplesAcrossTheirThickness) {
     ASSERT_TRUE(volume);
     const auto directions = OrthonormalDirections({1, 0.2, 0.3}, {0, 1, -0.2});
     ASSERT_TRUE(directions);
-    const CImagePlane plane(desc.VoxelCentre(3.2, 2.7, 4.5), directions->first, directions->second, 0.8, 0.8,
-                            6, 8);
-    const double thickness = 5;
-    const int steps = int(std::ceil(thickness / 2 / 0.7)); // each way, at most the smallest spacing apart
-    for (SlabMode mode : {SlabMode::Maximum, SlabMode::Minimum, SlabMode::Mean}) {
-        const CReformattedImage image = Reformat(*volume, plane, {thickness, mode});
-        EXPECT_EQ(SlabOffsets(*volume, {thickness, mode}).size(), size_t(2 * steps + 1));
-        for (unsigned r = 0; r < plane.Rows(); ++r)
-            for (unsigned c = 0; c < plane.Columns(); ++c) {
-                const Vector3 centre = plane.ImageToPatient({c + 0.5f, r + 0.5f});
-                std::vector<double> samples;
-                for (int k = -steps; k <= steps; ++k) {
-                    const double offset = k * thickness / 2 / steps;
-                    const double value = HandSample(desc, centre + plane.Normal() * offset);
-                    samples.push_back(std::isnan(value) ? volume->MinimumValue() : value);
-                }
-                double expected = 0;
-                if (mode == SlabMode::Maximum)
-                    expected = *std::max_element(samples.begin(), samples.end());
-                else if (mode == SlabMode::Minimum)
-                    expected = *std::min_element(samples.begin(), samples.end());
-                else
-                    for (double s : samples)
-                        expected += s / samples.size();
-                EXPECT_NEAR(image.At(c, r), expected, 0.05)
-                    << SlabModeName(mode).size() << " " << c << ", " << r;
-            }
-    }
-    // A slab of no mode is the plane itself.
-    const CReformattedImage thin = Reformat(*volume, plane);
-    const CReformattedImage none = Reformat(*volume, plane, {thickness, SlabMode::None});
-    EXPECT_EQ(thin.values, none.values);
+    Vector3 axialRow, axialColumn;
+    StandardDirections(PlaneOrientation::Axial, axialRow, axialColumn);
+    const Vector3 centre = desc.VoxelCentre(3.2, 2.7, 4.5);
+    ExpectSlabs(desc, *volume, CImagePlane(centre, directions->first, directions->second, 0.8, 0.8, 6, 8));
+    ExpectSlabs(desc, *volume, CImagePlane(centre, axialRow, axialColumn, 0.7, 0.7, 6, 8));
 }
 
 // A gap and a duplicate position: the volume is resampled to the median spacing, with a warning, and
@@ -489,7 +522,7 @@ TEST(ReformatPlanes, FollowThePatientDirectionsAndCoverTheVolume) {
     }
     StandardDirections(PlaneOrientation::Coronal, row, column);
     const auto coronal = PlaneStack(*volume, row, column);
-    ASSERT_EQ(coronal.size(), desc.rows);               // 0.5 mm apart across 12 rows of 0.5 mm
+    ASSERT_EQ(coronal.size(), desc.rows);                   // 0.5 mm apart across 12 rows of 0.5 mm
     EXPECT_EQ(coronal.front().Rows(), desc.slices * 4 + 1); // from edge to edge of 20 mm, 0.5 mm apart
     for (size_t n = 1; n < coronal.size(); ++n)
         EXPECT_NEAR(coronal[n].DistanceTo(coronal[n - 1].FirstPixelCentre()), -0.5, 1e-9) << "in order";
