@@ -10,6 +10,7 @@
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
 
 #include "CliRunner.h"
@@ -316,4 +317,25 @@ TEST(ReformatCommand, AFailedWriteLeavesNothingAndSourcesStay) {
     EXPECT_NE(refused.err.find("is one of the source images"), std::string::npos) << refused.err;
     EXPECT_TRUE(ReadBytes(same.File("s/IM0001.dcm")) == before);
     EXPECT_EQ(EntriesIn(same.File("s")), named.slices);
+}
+
+// A multi-frame image with a position per frame is a volume of its own; its planes are written as
+// single-frame images of the matching class.
+TEST(ReformatCommand, ReformatsAMultiFrameImage) {
+    CTestFolder folder;
+    CStackDesc desc = PointStack();
+    desc.multiFrame = true;
+    ASSERT_TRUE(WriteStack(desc, folder.File("in")));
+    const auto run = RunCliWords(
+        {"reformat", folder.File("in/frames.dcm"), "--plane", "sagittal", "--out", folder.File("out")});
+    ASSERT_EQ(run.status, 0) << run.Combined();
+    const auto images = ReadOutput(folder.File("out"));
+    ASSERT_EQ(images.size(), 16u);
+    EXPECT_EQ(images[0].Text(DCM_SOPClassUID), UID_CTImageStorage);
+    EXPECT_FALSE(images[0].Data().tagExists(DCM_PerFrameFunctionalGroupsSequence));
+    EXPECT_FALSE(images[0].Data().tagExists(DCM_NumberOfFrames));
+    // Sagittal planes follow their normal, rows x columns = to the patient's right: the last plane is
+    // at the first column. Rows run from the top slice's outer edge (half a slice above it) down.
+    const unsigned plane = desc.columns - 1 - kPoint[0], row = 1 + 2 * (desc.slices - 1 - kPoint[2]);
+    EXPECT_EQ(PixelValue(images[plane], kPoint[1], row), kPeak + kIntercept);
 }
