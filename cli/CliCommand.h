@@ -59,3 +59,4 @@ int RunPacs(const std::vector<std::string>& args);
 int RunMeasure(const std::vector<std::string>& args);
 int RunAnonymize(const std::vector<std::string>& args);
 int RunMedia(const std::vector<std::string>& args);
+int RunReformat(const std::vector<std::string>& args);

@@ -27,6 +27,13 @@ const CliCommand commands[] = {
      "export PATH --out DIR [--format bmp|gif|jpg|png|tif] [--source image|series|study|patient|all] "
      "[--frames] [--subfolders]  write the display pixels as picture files",
      RunExport},
+    {"reformat",
+     "reformat PATH --plane axial|coronal|sagittal [--oblique AX AY AZ BX BY BZ] [--pixel-spacing MM] "
+     "[--spacing MM] [--slab MM --mode mip|minip|mean] [--series UID] --out DIR\n"
+     "    write planes through the volume of a series as a derived DICOM series (IM0001.dcm, ...);\n"
+     "    --oblique gives the planes' row and column directions in patient coordinates instead of\n"
+     "    --plane; --series picks a series by its UID (default: the one with the most images)",
+     RunReformat},
     {"video",
      "video PATH --out FILE.avi [--fps N] [--source image|series|study|patient|all] [--frames] "
      "[--codec NAME]  write the display pixels as the frames of an AVI file (uncompressed by default)",

@@ -22,9 +22,18 @@ bool ReadValues(DcmItem& item, const DcmTagKey& tag, unsigned count, double* val
     return true;
 }
 
-// The item of the functional-group macro `macro` that applies to `frame`: the per-frame group's
-// first, then the shared group's; null when neither has it.
-DcmItem* FunctionalGroupItem(DcmItem& dataset, unsigned frame, const DcmTagKey& macro) {
+// Reads `tag` from the frame's functional-group macro when there is one, else from the data set.
+bool ReadFrameValues(DcmItem& dataset, unsigned frame, const DcmTagKey& macro, const DcmTagKey& tag,
+                     unsigned count, double* values) {
+    if (DcmItem* item = FindFrameFunctionalGroup(dataset, frame, macro);
+        item && ReadValues(*item, tag, count, values))
+        return true;
+    return ReadValues(dataset, tag, count, values);
+}
+
+} // namespace
+
+DcmItem* FindFrameFunctionalGroup(DcmItem& dataset, unsigned frame, const DcmTagKey& macro) {
     for (const auto& [groups, index] : {std::pair{DCM_PerFrameFunctionalGroupsSequence, frame},
                                         std::pair{DCM_SharedFunctionalGroupsSequence, 0u}}) {
         DcmItem* group = nullptr;
@@ -35,17 +44,6 @@ DcmItem* FunctionalGroupItem(DcmItem& dataset, unsigned frame, const DcmTagKey& 
     }
     return nullptr;
 }
-
-// Reads `tag` from the frame's functional-group macro when there is one, else from the data set.
-bool ReadFrameValues(DcmItem& dataset, unsigned frame, const DcmTagKey& macro, const DcmTagKey& tag,
-                     unsigned count, double* values) {
-    if (DcmItem* item = FunctionalGroupItem(dataset, frame, macro);
-        item && ReadValues(*item, tag, count, values))
-        return true;
-    return ReadValues(dataset, tag, count, values);
-}
-
-} // namespace
 
 CImagePlane::CImagePlane(const Vector3& firstPixelCentre, const Vector3& rowDirection,
                          const Vector3& columnDirection, double rowSpacing, double columnSpacing,

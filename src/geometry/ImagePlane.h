@@ -7,12 +7,18 @@
 #include "view/Point.h"
 
 class DcmItem;
+class DcmTagKey;
 
 // A line segment in image coordinates, e.g. where another image's plane cuts this image.
 struct ImageSegment {
     Point from;
     Point to;
 };
+
+// The item of the functional-group macro `macro` (e.g. Plane Position Sequence) that applies to `frame`
+// of an enhanced multi-frame data set: the per-frame group's, else the shared group's; null when
+// neither has it.
+DcmItem* FindFrameFunctionalGroup(DcmItem& dataset, unsigned frame, const DcmTagKey& macro);
 
 // Where an image lies in the patient: its plane from Image Position (Patient), Image Orientation
 // (Patient) and Pixel Spacing, in the stored pixels' image coordinates (origin at the top-left corner

@@ -249,17 +249,6 @@ std::wstring FormatNumber(double value) {
     return Utf8ToWide(text);
 }
 
-// A decimal string (DS) value: at most 16 characters.
-std::string DecimalString(double value) {
-    char text[32];
-    for (int digits = 10; digits > 1; --digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, value);
-        if (std::strlen(text) <= 16)
-            break;
-    }
-    return text;
-}
-
 // The display pixels of a filtered image, stored as what they are: unsigned 8-bit MONOCHROME2 or
 // RGB without a modality transformation, shown under the full window. Keeping the old Pixel
 // Representation, photometric interpretation or rescaling would show a different picture.

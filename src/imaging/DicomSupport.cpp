@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <iterator>
 #include <mutex>
@@ -141,6 +143,16 @@ std::wstring FormatByteCount(uint64_t bytes) {
     if (point != std::wstring::npos)
         result.erase(point, 2);
     return result;
+}
+
+std::string DecimalString(double value) {
+    char text[32];
+    for (int digits = 10; digits > 1; --digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        if (std::strlen(text) <= 16)
+            break;
+    }
+    return text;
 }
 
 std::wstring CheckPixelGeometry(DcmItem& dataset, bool encapsulated, unsigned long& frameLimit) {

@@ -24,6 +24,9 @@ void SetDecodedPixelLimit(uint64_t bytes);
 // A byte count for a message: "32 bytes", "512 MB", "8 GB".
 std::wstring FormatByteCount(uint64_t bytes);
 
+// A decimal string (DS) value: the number with as many digits as fit in 16 characters.
+std::string DecimalString(double value);
+
 // Checks the declared pixel geometry of a data set against the length of its Pixel Data (or Float or
 // Double Float Pixel Data), laid out as the standard lays out each kind (samples packed across rows and
 // frames, 4:2:2 chroma shared by two pixels), and against the decoded-pixel bound before rendering. Returns
