@@ -61,6 +61,7 @@ std::string Instance(const std::string& sop, const std::string& study = kStudy, 
     WriteSyntheticImage(image, path);
     DcmFileFormat file;
     file.loadFile(path.c_str());
+    file.loadAllDataIntoMemory(); // the file is written over below
     const OFString uid(sop.data(), sop.size());
     file.getDataset()->putAndInsertOFStringArray(DCM_SOPInstanceUID, uid);
     file.getMetaInfo()->putAndInsertOFStringArray(DCM_MediaStorageSOPInstanceUID, uid);
@@ -196,7 +197,7 @@ TEST(ArchiveHostileServerTest, EndlessAndLyingMultipartIsBounded) {
                                              "\r\nContent-Type: application/dicom\r\n\r\n");
              CFakeHttpServer::SendEndlessly(s, std::string(65536, 'x'), std::chrono::seconds(20));
          },
-         false, 0, L"an instance is larger than 256 KB"},
+         false, 0, L"an instance is larger than 262144 bytes"},
         {"endless skipped part",
          [&](int s, const std::string&) {
              CFakeHttpServer::SendAll(s, Head(MultipartType()) + "--" + kBoundary +
