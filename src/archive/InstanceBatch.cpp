@@ -271,6 +271,8 @@ bool CInstanceBatch::Decide(const std::string& sopUid, const std::string& studyU
     }
     fd = -1;
     current.sopInstanceUid = sopUid;
+    if (pending.empty())
+        firstPending = std::chrono::steady_clock::now();
     pending.push_back(current);
     pendingBytes += currentSize;
     current = CPending();
@@ -280,7 +282,9 @@ bool CInstanceBatch::Decide(const std::string& sopUid, const std::string& studyU
 }
 
 bool CInstanceBatch::IsFull() const {
-    return pending.size() >= kMaxPendingInstances || pendingBytes >= kMaxPendingBytes;
+    return pending.size() >= batchLimit || pendingBytes >= kMaxPendingBytes ||
+           (!pending.empty() && std::chrono::steady_clock::now() - firstPending >
+                                    std::chrono::milliseconds(kMaxPendingMilliseconds));
 }
 
 bool CInstanceBatch::Place(const CPending& item, std::wstring& path, int& failure) {
@@ -329,6 +333,7 @@ bool CInstanceBatch::Commit(std::wstring& error) {
     std::vector<CPending> batch;
     batch.swap(pending);
     pendingBytes = 0;
+    batchLimit = std::min(batchLimit * 2, kMaxPendingInstances);
     // One flush for the whole batch: the data and the temporary names reach the disk before any
     // final name exists.
     int failure = ::syncfs(directory) == 0 ? 0 : errno;

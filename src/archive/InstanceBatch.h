@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -17,9 +18,12 @@ class CRetrieveMonitor;
 // suffix instead.
 class CInstanceBatch {
 public:
-    // A batch is made durable once it holds this many instances or bytes.
-    static constexpr size_t kMaxPendingInstances = 500;
+    // A batch is made durable once it holds this many instances or bytes, or its first instance
+    // waited this long. The first batches are smaller (1, 2, 4, ... instances), so that the first
+    // instances are in place at once and a long retrieve still costs few flushes.
+    static constexpr size_t kMaxPendingInstances = 512;
     static constexpr uint64_t kMaxPendingBytes = uint64_t(512) * 1024 * 1024;
+    static constexpr int kMaxPendingMilliseconds = 1000;
 
     // How a finished part was taken.
     enum EVerdict { KEPT, DUPLICATE, NOT_DICOM, OTHER_STUDY, TOO_DEEP };
@@ -94,6 +98,8 @@ private:
 
     std::vector<CPending> pending;
     uint64_t pendingBytes = 0;
+    size_t batchLimit = 1;
+    std::chrono::steady_clock::time_point firstPending;
     std::set<std::string> taken;
     int numbered = 0;
 };
