@@ -88,6 +88,8 @@ CInstanceBatch::CInstanceBatch(const std::wstring& target, const std::string& st
 CInstanceBatch::~CInstanceBatch() {
     DropCurrent();
     for (const CPending& item : pending) {
+        if (item.fd >= 0)
+            ::close(item.fd);
         ::unlinkat(directory, item.temporary.c_str(), 0);
         ReleaseSlot(item.slot);
     }
@@ -233,11 +235,12 @@ bool CInstanceBatch::End(EVerdict& verdict, std::wstring& error) {
         DropCurrent();
         return true;
     }
-    return Decide(sopUid, studyUid, verdict, error);
+    Decide(sopUid, studyUid, verdict);
+    return true;
 }
 
 bool CInstanceBatch::EndKnown(const std::string& sopUid, const std::string& studyUid, EVerdict& verdict,
-                              std::wstring& error) {
+                              std::wstring& /*error*/) {
     if (fd < 0)
         return false;
     struct stat info;
@@ -247,28 +250,25 @@ bool CInstanceBatch::EndKnown(const std::string& sopUid, const std::string& stud
         DropCurrent();
         return true;
     }
-    return Decide(sopUid, studyUid, verdict, error);
+    Decide(sopUid, studyUid, verdict);
+    return true;
 }
 
-bool CInstanceBatch::Decide(const std::string& sopUid, const std::string& studyUid, EVerdict& verdict,
-                            std::wstring& error) {
+void CInstanceBatch::Decide(const std::string& sopUid, const std::string& studyUid, EVerdict& verdict) {
     if (!study.empty() && studyUid != study) {
         verdict = OTHER_STUDY;
         DropCurrent();
-        return true;
+        return;
     }
     // One instance is one file, however often the archive sends it.
     if (!taken.insert(sopUid).second) {
         verdict = DUPLICATE;
         DropCurrent();
-        return true;
+        return;
     }
-    if (::close(fd) != 0) {
-        fd = -1;
-        error = L"cannot write in " + folder + L": " + DescribeWriteError(errno);
-        DropCurrent();
-        return false;
-    }
+    // The disk starts writing while the next instances arrive; the commit only waits for it.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    current.fd = fd;
     fd = -1;
     current.sopInstanceUid = sopUid;
     if (pending.empty())
@@ -278,7 +278,6 @@ bool CInstanceBatch::Decide(const std::string& sopUid, const std::string& studyU
     current = CPending();
     head.clear();
     verdict = KEPT;
-    return true;
 }
 
 bool CInstanceBatch::IsFull() const {
@@ -334,9 +333,18 @@ bool CInstanceBatch::Commit(std::wstring& error) {
     batch.swap(pending);
     pendingBytes = 0;
     batchLimit = std::min(batchLimit * 2, kMaxPendingInstances);
-    // One flush for the whole batch: the data and the temporary names reach the disk before any
-    // final name exists.
-    int failure = ::syncfs(directory) == 0 ? 0 : errno;
+    // The data of the whole batch reaches the disk before any final name exists. The files were
+    // handed to the disk as they ended, so each flush mostly waits, and the first one's journal
+    // commit carries the others' metadata (unlike a flush after each file, which commits once per
+    // file; unlike syncfs, which would wait for every other program's writes too).
+    int failure = 0;
+    for (CPending& item : batch) {
+        if (failure == 0 && ::fdatasync(item.fd) != 0)
+            failure = errno;
+        if (::close(item.fd) != 0 && failure == 0)
+            failure = errno;
+        item.fd = -1;
+    }
     size_t placed = 0;
     for (; failure == 0 && placed < batch.size(); ++placed) {
         std::wstring path;

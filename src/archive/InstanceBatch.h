@@ -11,7 +11,7 @@ class CRetrieveMonitor;
 
 // Received instances on their way into a study folder. Each one is written to a hidden temporary
 // file created exclusively in the folder (never through a link); a batch of them is made durable
-// with one sync of the file system and then renamed to the instances' own names, so that a crash
+// with one flush of its files at its end and then renamed to the instances' own names, so that a crash
 // leaves no partial file under a final name and a retrieve costs one flush per batch, not one per
 // instance. Final names never come from the archive unchecked: an invalid UID gets a numbered
 // name, and a name held by a link or a special file (or, for numbered names, by any file) gets a
@@ -21,7 +21,7 @@ public:
     // A batch is made durable once it holds this many instances or bytes, or its first instance
     // waited this long. The first batches are smaller (1, 2, 4, ... instances), so that the first
     // instances are in place at once and a long retrieve still costs few flushes.
-    static constexpr size_t kMaxPendingInstances = 512;
+    static constexpr size_t kMaxPendingInstances = 256;
     static constexpr uint64_t kMaxPendingBytes = uint64_t(512) * 1024 * 1024;
     static constexpr int kMaxPendingMilliseconds = 1000;
 
@@ -72,12 +72,12 @@ private:
     struct CPending {
         std::string temporary; // name in the folder
         std::string sopInstanceUid;
+        int fd = -1; // open until the batch is flushed
         int slot = -1;
     };
 
     bool Open(std::wstring& error);
-    bool Decide(const std::string& sopUid, const std::string& studyUid, EVerdict& verdict,
-                std::wstring& error);
+    void Decide(const std::string& sopUid, const std::string& studyUid, EVerdict& verdict);
     bool ReadUids(std::string& sopUid, std::string& studyUid, bool& tooDeep);
     void DropCurrent();
     bool Place(const CPending& pending, std::wstring& path, int& failure);
