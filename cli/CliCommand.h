@@ -37,8 +37,8 @@ double CliParseDouble(const std::string& text, const std::string& option);
 void CliOnce(std::vector<std::string>& given, const std::string& option);
 
 // Whether this program hands `command` over to velmora-cli-all, replacing itself; `status` is then
-// the exit status of a failed hand-over. velmora-cli hands over what needs FFmpeg, libcurl or OpenCV
-// (video, pacs, filters, resized saves); velmora-cli-all runs everything itself.
+// the exit status of a failed hand-over. velmora-cli hands over what needs FFmpeg or OpenCV (video,
+// filters, resized saves); velmora-cli-all runs everything itself.
 bool CliHandOver(const std::string& command, const std::vector<std::string>& args, int& status);
 
 int RunRender(const std::vector<std::string>& args);
