@@ -1,13 +1,21 @@
 // Retrieves one study from a local Orthanc (started here on 127.0.0.1 from a temporary folder) by
-// C-GET, C-MOVE and WADO-RS, in process and through velmora-cli, beside DCMTK's getscu and movescu
-// run as whole processes, and prints the times and the time to the first instance.
-// Usage: archive_retrieve_bench [INSTANCES]   (default 500 slices of 512x512 16-bit)
+// C-GET, C-MOVE and WADO-RS, in process and through velmora-cli, and prints the times and the time to
+// the first instance; then times whole processes in pairs, ours beside the peer doing the same work:
+// velmora-cli pacs get against DCMTK's getscu and movescu and against curl downloading the same
+// multipart study, and velmora-cli pacs find against curl asking the same QIDO-RS query.
+// Usage: archive_retrieve_bench [INSTANCES [ONLY [ROUNDS]]]   (default 500 slices of 512x512 16-bit; ONLY is
+// one of get, move, wado, find to run only that pair and its in-process retrieve)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #include "OrthancServer.h"
 #include "TestFolder.h"
@@ -52,18 +60,87 @@ void Ours(const char* label, const CArchiveServer& server) {
                 result.received, result.ok ? "" : (" FAILED: " + WideToUtf8(result.message)).c_str());
 }
 
-void Process(const char* label, const std::string& command, const std::string& folder) {
+struct ProcessCost {
+    double wall = 0;
+    double cpu = 0;
+    int status = -1;
+    int files = 0;
+};
+
+// Runs `command` through the shell as a whole process; its CPU time is the user and system time of it
+// and of what it waited for.
+ProcessCost Run(const std::string& command, const std::string& folder) {
+    ProcessCost cost;
     const auto start = Clock::now();
-    const int status = std::system((command + " >/dev/null 2>&1").c_str());
-    const double total = Seconds(start, Clock::now());
-    std::printf("%-34s %8.2f s  %d instances%s\n", label, total, CountFiles(folder),
-                status == 0 ? "" : " (FAILED)");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl("/bin/sh", "sh", "-c", (command + " >/dev/null 2>&1").c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child > 0 && ::wait4(child, &status, 0, &usage) == child) {
+        cost.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        cost.cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                   (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    cost.wall = Seconds(start, Clock::now());
+    cost.files = folder.empty() ? 0 : CountFiles(folder);
+    return cost;
+}
+
+void PrintCost(const char* label, const ProcessCost& cost, const char* unit) {
+    std::printf("  %-30s %7.3f s wall %7.3f s CPU", label, cost.wall, cost.cpu);
+    if (unit)
+        std::printf("  %d %s", cost.files, unit);
+    std::printf("%s\n", cost.status == 0 ? "" : " (FAILED)");
+}
+
+int rounds = 3;
+
+ProcessCost Median(std::vector<ProcessCost> costs) {
+    std::sort(costs.begin(), costs.end(),
+              [](const ProcessCost& a, const ProcessCost& b) { return a.wall < b.wall; });
+    return costs[costs.size() / 2];
+}
+
+// Ours and the peer, as whole processes taking turns `rounds` times (this machine is shared and
+// busy: single runs vary by twofold), with the medians and the ratio of their wall times.
+void Pair(const char* what, const char* oursLabel, const std::function<std::string(const std::string&)>& ours,
+          const char* peerLabel, const std::function<std::string(const std::string&)>& peer,
+          const char* unit) {
+    std::printf("%s\n", what);
+    std::vector<ProcessCost> mine, theirs;
+    std::string walls;
+    for (int round = 0; round < rounds; ++round) {
+        for (int side = 0; side < 2; ++side) {
+            CTestFolder out;
+            const std::string folder = out.File("o");
+            std::filesystem::create_directory(folder);
+            const ProcessCost cost = Run(side == 0 ? ours(folder) : peer(folder), unit ? folder : "");
+            (side == 0 ? mine : theirs).push_back(cost);
+            if (side == 1) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%.2f/%.2f", mine.back().wall, cost.wall);
+                walls += (round ? ", " : "") + std::string(text);
+            }
+        }
+    }
+    const ProcessCost a = Median(mine), b = Median(theirs);
+    PrintCost(oursLabel, a, unit);
+    PrintCost(peerLabel, b, unit);
+    std::printf("  ratio of medians %.2fx wall, %.2fx CPU (each round ours/peer s: %s)\n\n", a.wall / b.wall,
+                b.cpu > 0 ? a.cpu / b.cpu : 0.0, walls.c_str());
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     const int instances = argc > 1 ? std::atoi(argv[1]) : 500;
+    const std::string only = argc > 2 ? argv[2] : "";
+    if (argc > 3)
+        rounds = std::max(1, std::atoi(argv[3]));
+    const auto wanted = [&](const char* name) { return only.empty() || only == name; };
     if (instances < 1) {
         std::fprintf(stderr, "Usage: archive_retrieve_bench [INSTANCES]\n");
         return 2;
@@ -109,48 +186,74 @@ int main(int argc, char** argv) {
     web.user = Utf8ToWide(COrthancServer::kUser);
     web.password = Utf8ToWide(orthanc.GetPassword());
 
-    Ours("velmora C-GET (in process)", dimse);
-    Ours("velmora C-MOVE (in process)", move);
-    Ours("velmora WADO-RS (in process)", web);
+    if (wanted("get"))
+        Ours("velmora C-GET (in process)", dimse);
+    if (wanted("move"))
+        Ours("velmora C-MOVE (in process)", move);
+    if (wanted("wado"))
+        Ours("velmora WADO-RS (in process)", web);
 
+    std::printf("\nwhole processes:\n");
     const std::string port = std::to_string(orthanc.GetDicomPort());
     const std::string key = std::string(" -k QueryRetrieveLevel=STUDY -k StudyInstanceUID=") + kStudy;
     const std::string cli = VELMORA_CLI_PATH;
-    {
-        CTestFolder out;
-        Process("velmora-cli pacs get (C-GET)",
-                cli + " pacs get " + orthanc.GetDimseAddress() + " --study " + kStudy + " --out " +
-                    out.File("o"),
-                out.File("o"));
-    }
-    {
-        CTestFolder out;
-        Process("DCMTK getscu",
-                "getscu -S -aet VELMORA -aec ORTHANC" + key + " -od " + out.Path().string() + " 127.0.0.1 " +
-                    port,
-                out.Path().string());
-    }
-    {
-        CTestFolder out;
-        Process("velmora-cli pacs get (C-MOVE)",
-                cli + " pacs get " + orthanc.GetDimseAddress() + " --study " + kStudy + " --move-port " +
-                    std::to_string(movePort) + " --out " + out.File("o"),
-                out.File("o"));
-    }
-    {
-        CTestFolder out;
-        Process("DCMTK movescu",
-                "movescu -S -aet VELMORA -aec ORTHANC -aem VELMORA --port " + std::to_string(movePort) + key +
-                    " -od " + out.Path().string() + " 127.0.0.1 " + port,
-                out.Path().string());
-    }
-    {
-        CTestFolder out;
-        Process("velmora-cli pacs get (WADO-RS)",
-                "VELMORA_PACS_PASSWORD=" + orthanc.GetPassword() + " " + cli + " pacs get " +
-                    orthanc.GetDicomWebUrl() + " --user " + COrthancServer::kUser + " --study " + kStudy +
-                    " --out " + out.File("o"),
-                out.File("o"));
-    }
+    const std::string dimseAddress = orthanc.GetDimseAddress();
+    const std::string webUrl = orthanc.GetDicomWebUrl();
+    const std::string password = orthanc.GetPassword();
+    const std::string credentials = std::string(COrthancServer::kUser) + ":" + password;
+    if (wanted("get"))
+        Pair(
+            "C-GET", "velmora-cli pacs get",
+            [&](const std::string& o) {
+                return cli + " pacs get " + dimseAddress + " --study " + kStudy + " --out " + o;
+            },
+            "DCMTK getscu",
+            [&](const std::string& o) {
+                return "getscu -S -aet VELMORA -aec ORTHANC" + key + " -od " + o + " 127.0.0.1 " + port;
+            },
+            "instances");
+    if (wanted("move"))
+        Pair(
+            "C-MOVE", "velmora-cli pacs get",
+            [&](const std::string& o) {
+                return cli + " pacs get " + dimseAddress + " --study " + kStudy + " --move-port " +
+                       std::to_string(movePort) + " --out " + o;
+            },
+            "DCMTK movescu",
+            [&](const std::string& o) {
+                return "movescu -S -aet VELMORA -aec ORTHANC -aem VELMORA --port " +
+                       std::to_string(movePort) + key + " -od " + o + " 127.0.0.1 " + port;
+            },
+            "instances");
+    if (wanted("wado"))
+        Pair(
+            "WADO-RS", "velmora-cli pacs get",
+            [&](const std::string& o) {
+                return "VELMORA_PACS_PASSWORD=" + password + " " + cli + " pacs get " + webUrl + " --user " +
+                       COrthancServer::kUser + " --study " + kStudy + " --out " + o;
+            },
+            "curl (multipart, one file)",
+            [&](const std::string& o) {
+                return "curl -sf -u " + credentials +
+                       " -H 'Accept: multipart/related; type=\"application/dicom\"; transfer-syntax=*' -o " +
+                       o + "/study.multipart " + webUrl + "/studies/" + kStudy;
+            },
+            "files");
+    // The same QIDO-RS request the command sends for a study query without filters.
+    const std::string query = "/studies?includefield=00100030&includefield=00080061&includefield=00081030"
+                              "&includefield=00201206&includefield=00201208&includefield=00080050";
+    if (wanted("find"))
+        Pair(
+            "QIDO-RS find", "velmora-cli pacs find",
+            [&](const std::string&) {
+                return "VELMORA_PACS_PASSWORD=" + password + " " + cli + " pacs find " + webUrl + " --user " +
+                       COrthancServer::kUser;
+            },
+            "curl",
+            [&](const std::string&) {
+                return "curl -sf -u " + credentials + " -H 'Accept: application/dicom+json' '" + webUrl +
+                       query + "'";
+            },
+            nullptr);
     return 0;
 }

@@ -81,5 +81,5 @@ echo "PNG written: ours $(stat -c %s "$work/ours.png") bytes, dcm2pnm $(stat -c 
 echo
 echo "shared libraries loaded for --help: velmora-cli $(libraries "$cli" --help), dcm2pnm $(libraries dcm2pnm --help)"
 if [[ -x "$(dirname "$cli")/velmora-cli-all" ]]; then
-    echo "velmora-cli-all (video, pacs, filters) loads $(libraries "$(dirname "$cli")/velmora-cli-all" --help)"
+    echo "velmora-cli-all (video, filters) loads $(libraries "$(dirname "$cli")/velmora-cli-all" --help)"
 fi

@@ -44,8 +44,8 @@ class CBaseObject;
 std::shared_ptr<CBaseObject> CliOpenPath(const std::string& path);
 
 // Whether this program hands `command` over to velmora-cli-all, replacing itself; `status` is then
-// the exit status of a failed hand-over. velmora-cli hands over what needs FFmpeg, libcurl or OpenCV
-// (video, pacs, filters, resized saves); velmora-cli-all runs everything itself.
+// the exit status of a failed hand-over. velmora-cli hands over what needs FFmpeg or OpenCV (video,
+// filters, resized saves); velmora-cli-all runs everything itself.
 bool CliHandOver(const std::string& command, const std::vector<std::string>& args, int& status);
 
 int RunRender(const std::vector<std::string>& args);

@@ -1,7 +1,6 @@
 // What velmora-cli hands over to velmora-cli-all, the same program with every command linked in: the
-// video and pacs commands, and the image operations that need OpenCV. FFmpeg, libcurl, the network
-// libraries and OpenCV are then loaded only by the commands that use them, and every other command
-// starts without them.
+// video command, and the image operations that need OpenCV. FFmpeg and OpenCV are then loaded only by
+// the commands that use them, and every other command starts without them.
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -45,8 +44,8 @@ int RunInHelper(const char* command, const std::vector<std::string>& args) {
 // Whether the arguments ask for what velmora-cli is built without. Erring towards the helper costs
 // only its start-up; erring the other way, the command fails saying what it lacks.
 bool NeedsHelper(const std::string& command, const std::vector<std::string>& args) {
-    if (command == "video" || command == "pacs")
-        return true; // FFmpeg; libcurl and the network libraries
+    if (command == "video")
+        return true; // FFmpeg
     if (command != "render" && command != "save" && command != "measure")
         return false;
     for (const std::string& arg : args) {
@@ -69,8 +68,4 @@ bool CliHandOver(const std::string& command, const std::vector<std::string>& arg
 
 int RunVideo(const std::vector<std::string>& args) {
     return RunInHelper("video", args);
-}
-
-int RunPacs(const std::vector<std::string>& args) {
-    return RunInHelper("pacs", args);
 }

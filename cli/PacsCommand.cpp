@@ -9,6 +9,7 @@
 #include "archive/ArchiveCache.h"
 #include "archive/ArchiveClient.h"
 #include "archive/ArchiveSender.h"
+#include "archive/InstanceBatch.h"
 #include "util/FileSystem.h"
 #include "util/Utf8.h"
 
@@ -26,12 +27,23 @@ struct PacsRequest {
     std::vector<std::string> paths;
 };
 
-// Interrupting a retrieve cancels it: what arrived whole stays.
-CRetrieveMonitor* activeMonitor = nullptr;
+// Interrupting a retrieve cancels it: what arrived whole stays, the temporary files go. A second
+// interrupt, or a request to terminate, removes the temporary files at once and ends the process.
+CRetrieveMonitor* volatile activeMonitor = nullptr;
+volatile sig_atomic_t interrupts = 0;
 
-void OnInterrupt(int) {
-    if (activeMonitor)
-        activeMonitor->Cancel();
+void OnTerminate(int signal) {
+    CInstanceBatch::RemoveTemporariesNow();
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void OnInterrupt(int signal) {
+    if (++interrupts > 1 || !activeMonitor) {
+        OnTerminate(signal);
+        return;
+    }
+    activeMonitor->Cancel();
 }
 
 std::string Cell(const std::wstring& text) {
@@ -185,12 +197,17 @@ int Get(IArchiveClient& client, const PacsRequest& request) {
         return CliFail("cannot write in " + request.output);
     CRetrieveMonitor monitor;
     activeMonitor = &monitor;
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    struct sigaction previous {};
-    sigaction(SIGINT, &action, &previous);
+    struct sigaction interrupt {};
+    interrupt.sa_handler = OnInterrupt;
+    struct sigaction terminate {};
+    terminate.sa_handler = OnTerminate;
+    struct sigaction previousInterrupt {};
+    struct sigaction previousTerminate {};
+    sigaction(SIGINT, &interrupt, &previousInterrupt);
+    sigaction(SIGTERM, &terminate, &previousTerminate);
     const CRetrieveResult result = client.Retrieve(request.study, request.series, folder, monitor);
-    sigaction(SIGINT, &previous, nullptr);
+    sigaction(SIGINT, &previousInterrupt, nullptr);
+    sigaction(SIGTERM, &previousTerminate, nullptr);
     activeMonitor = nullptr;
     if (!result.ok)
         return CliFail(WideToUtf8(result.message) + " (" + std::to_string(result.received) +

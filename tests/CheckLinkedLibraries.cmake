@@ -1,6 +1,6 @@
 # Fails when PROGRAM loads, directly or through another library, a shared library whose name matches
 # FORBIDDEN (a regular expression), as ldd lists them: the command line must start without a window
-# toolkit, and without FFmpeg, libcurl or OpenCV, which only its helper program loads.
+# toolkit, and without FFmpeg or OpenCV, which only its helper program loads.
 #   cmake -DPROGRAM=<file> -DFORBIDDEN=<regex> [-DPROBE=<file that does load one>] -P CheckLinkedLibraries.cmake
 # With PROBE, it first proves on that program that such a library is caught.
 

@@ -2,9 +2,6 @@
 
 #include <filesystem>
 
-#include <dcmtk/dcmdata/dcdeftag.h>
-#include <dcmtk/dcmdata/dcfilefo.h>
-
 #include "archive/ArchiveServer.h"
 #include "util/FileSystem.h"
 #include "util/ReplacementFile.h"
@@ -67,48 +64,4 @@ std::wstring InstanceFilePath(const std::wstring& folder, const std::string& nam
     if (!path.empty() && path.back() != L'/')
         path += L'/';
     return path + Utf8ToWide(name);
-}
-
-std::wstring IncomingInstancePath(const std::wstring& folder) {
-    return InstanceFilePath(folder, "incoming.dcm");
-}
-
-bool StoreDataset(DcmDataset& dataset, const std::wstring& folder, int fallbackNumber, std::wstring& path,
-                  std::wstring& error) {
-    OFString uid;
-    dataset.findAndGetOFString(DCM_SOPInstanceUID, uid);
-    CReplacementFile file(IncomingInstancePath(folder));
-    if (!file.IsOpen()) {
-        error = L"cannot create a file in " + folder + L": " + DescribeWriteError(file.GetError());
-        return false;
-    }
-    const E_TransferSyntax xfer =
-        dataset.getOriginalXfer() == EXS_Unknown ? EXS_LittleEndianExplicit : dataset.getOriginalXfer();
-    DcmFileFormat fileFormat(&dataset, OFFalse);
-    const OFCondition status = fileFormat.saveFile(file.GetTemporaryPath().c_str(), xfer);
-    // The dataset belongs to the caller: take it back before the file format is destroyed.
-    fileFormat.getAndRemoveDataset();
-    if (status.bad()) {
-        error = L"cannot write an instance: " + Utf8ToWide(status.text());
-        return false;
-    }
-    path = InstanceFilePath(folder, InstanceFileName(uid.c_str(), fallbackNumber));
-    if (const int failure = file.Commit(path)) {
-        error = L"cannot put an instance in place in " + folder + L": " + DescribeWriteError(failure);
-        return false;
-    }
-    return true;
-}
-
-std::string ReadSopInstanceUid(const std::string& path) {
-    DcmFileFormat fileFormat;
-    if (fileFormat
-            .loadFileUntilTag(path.c_str(), EXS_Unknown, EGL_noChange, DCM_MaxReadLength, ERM_fileOnly,
-                              DCM_PixelData)
-            .bad())
-        return "";
-    OFString uid;
-    if (fileFormat.getDataset()->findAndGetOFString(DCM_SOPInstanceUID, uid).bad())
-        return "";
-    return uid.c_str();
 }

@@ -1,7 +1,25 @@
 #include "archive/ArchiveClientBase.h"
 
+#include "archive/InstanceBatch.h"
 #include "imaging/DicomSupport.h"
 #include "util/Utf8.h"
+
+std::string JoinLines(const std::string& text) {
+    std::string line;
+    bool pendingBreak = false;
+    for (char c : text) {
+        if (c == '\n' || c == '\r') {
+            pendingBreak = !line.empty();
+            continue;
+        }
+        if (pendingBreak) {
+            line += "; ";
+            pendingBreak = false;
+        }
+        line += c;
+    }
+    return line;
+}
 
 CArchiveClientBase::CArchiveClientBase(const CArchiveServer& description) : server(description) {
     InitDicomSupport();
@@ -25,6 +43,8 @@ CRetrieveResult CArchiveClientBase::Retrieve(const std::string& studyInstanceUid
         result.message = L"not a valid study or series UID";
         return result;
     }
+    // Temporary files that a killed retrieve left in the folder go before new ones arrive.
+    CInstanceBatch::RemoveStaleTemporaries(folder);
     result = RetrieveChecked(studyInstanceUid, seriesInstanceUids, folder, monitor);
     result.received = monitor.GetReceived();
     result.cancelled = monitor.IsCancelled();

@@ -2,6 +2,9 @@
 
 #include "archive/ArchiveClient.h"
 
+// `text` on one line: the lines of a multi-line condition text (DCMTK's, curl's) joined by "; ".
+std::string JoinLines(const std::string& text);
+
 // What the clients of both protocols share: the server's description, the check of the UIDs
 // before a retrieve goes out, and how a retrieve ends (the monitor's count of whole instances, and
 // a cancel reported as such whatever the protocol answered).

@@ -1,18 +1,23 @@
 #include "archive/DicomWebClient.h"
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
 #include <nlohmann/json.hpp>
 
 #include "archive/ArchiveCache.h"
+#include "archive/InstanceBatch.h"
+#include "archive/MoveStorageScp.h"
 #include "archive/MultipartReader.h"
 #include "imaging/DicomSupport.h"
-#include "util/ReplacementFile.h"
+#include "model/DicomNestingCheck.h"
 #include "util/Utf8.h"
 
 namespace {
@@ -22,15 +27,93 @@ void InitCurl() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool IsLoopbackAddress(const std::string& url) {
-    const size_t hostStart = url.find("//");
-    if (hostStart == std::string::npos)
+CDicomWebClient::CAnswerBounds& Bounds() {
+    static CDicomWebClient::CAnswerBounds bounds;
+    return bounds;
+}
+
+CDicomWebClient::HostLookup& Lookup() {
+    static CDicomWebClient::HostLookup lookup;
+    return lookup;
+}
+
+bool IsLoopbackNumeric(const std::string& address) {
+    return address.compare(0, 4, "127.") == 0 || address == "::1" ||
+           address.compare(0, 14, "::ffff:127.") == 0;
+}
+
+// Whether a password or token may travel to `url`: always over https; over plain http only to
+// this machine, judged by the addresses the name resolves to (a name is only text: "127.x.example"
+// may lie anywhere). The addresses checked are the ones the request is pinned to, in `pin`
+// (a CURLOPT_RESOLVE entry), so that a second look-up cannot answer differently.
+bool MaySendSecret(const std::string& url, std::string& pin) {
+    pin.clear();
+    CURLU* parts = curl_url();
+    if (!parts)
         return false;
-    std::string host = url.substr(hostStart + 2, url.find_first_of("/?#", hostStart + 2) - hostStart - 2);
-    if (!host.empty() && host[0] == '[')
-        return host.compare(0, 5, "[::1]") == 0;
-    host = host.substr(0, host.find(':'));
-    return host == "localhost" || host == "127.0.0.1" || host.compare(0, 4, "127.") == 0;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    bool allowed = false;
+    if (curl_url_set(parts, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parts, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(parts, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(parts, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+        if (std::string(scheme) == "https") {
+            allowed = true;
+        } else {
+            std::string name = host;
+            if (name.size() > 2 && name.front() == '[' && name.back() == ']')
+                name = name.substr(1, name.size() - 2);
+            const std::vector<std::string> addresses = Lookup() ? Lookup()(name) : ResolveHostAddresses(name);
+            allowed = !addresses.empty();
+            std::string list;
+            for (const std::string& address : addresses) {
+                allowed = allowed && IsLoopbackNumeric(address);
+                list += (list.empty() ? "" : ",") +
+                        (address.find(':') != std::string::npos ? "[" + address + "]" : address);
+            }
+            // A numeric host is its own address; a name is pinned to the addresses checked.
+            unsigned char numeric[sizeof(in6_addr)];
+            if (allowed && inet_pton(AF_INET, name.c_str(), numeric) != 1 &&
+                inet_pton(AF_INET6, name.c_str(), numeric) != 1)
+                pin = std::string(host) + ":" + port + ":" + list;
+        }
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(parts);
+    return allowed;
+}
+
+// At most this many levels of arrays and objects in a JSON answer; DICOM JSON needs a handful
+// (sequences add two each), and the parser recurses once per level.
+constexpr int kMaxJsonDepth = 64;
+
+// Whether the JSON text nests deeper than kMaxJsonDepth, found without recursion before parsing.
+bool JsonNestsTooDeep(const std::string& text) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
 }
 
 std::string Escape(CURL* curl, const std::wstring& text) {
@@ -45,12 +128,25 @@ std::string Escape(CURL* curl, const std::wstring& text) {
     return result;
 }
 
+// What a body handler tells the transfer: go on, stop with a failure, or stop because all that
+// matters has arrived.
+enum EBodyAnswer { BODY_MORE, BODY_FAILED, BODY_ENOUGH };
+
 // One GET on a curl handle with our limits, credentials and time-outs.
 class CHttpGet {
 public:
-    using BodyHandler = std::function<bool(const char* data, size_t length)>;
+    using BodyHandler = std::function<EBodyAnswer(const char* data, size_t length)>;
 
-    CHttpGet(const CArchiveServer& server, const std::string& url, const char* accept, bool wholeTimeout)
+    // At least this many bytes must arrive in every span of the time-out, or the transfer ends: a
+    // server that trickles its answer a byte at a time cannot hold us.
+    static constexpr curl_off_t kMinProgressBytes = 1024;
+    // The response headers together.
+    static constexpr size_t kMaxHeaderBytes = 64 * 1024;
+
+    // `pin` (host:port:addresses) fixes the addresses the name was checked against; `encoded` lets
+    // the server compress the answer (curl inflates it; the body handler bounds the inflated size).
+    CHttpGet(const CArchiveServer& server, const std::string& url, const char* accept, bool wholeTimeout,
+             const std::string& pin, bool encoded)
         : server(server), timeoutSeconds(server.timeoutSeconds) {
         InitCurl();
         curl = curl_easy_init();
@@ -58,22 +154,28 @@ public:
             return;
         errorText[0] = 0;
         headers = curl_slist_append(headers, (std::string("Accept: ") + accept).c_str());
+        if (!pin.empty())
+            resolve = curl_slist_append(resolve, pin.c_str());
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        if (resolve)
+            curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve);
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
         // Redirects could carry the credentials elsewhere: not followed.
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeoutSeconds));
-        // A transfer that stalls for the time-out ends; a long one that keeps moving goes on.
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeoutSeconds));
         if (wholeTimeout)
             curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds));
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
         curl_easy_setopt(curl, CURLOPT_USERAGENT, "Velmora/" VELMORA_VERSION);
-        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+        if (encoded)
+            curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+        // Fewer, larger pieces for a large answer.
+        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 512L * 1024);
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &CHttpGet::OnHeader);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CHttpGet::OnWrite);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -90,17 +192,19 @@ public:
     }
     ~CHttpGet() {
         curl_slist_free_all(headers);
+        curl_slist_free_all(resolve);
         if (curl)
             curl_easy_cleanup(curl);
     }
     CHttpGet(const CHttpGet&) = delete;
     CHttpGet& operator=(const CHttpGet&) = delete;
 
-    CURL* Handle() const { return curl; }
-
-    // Runs the request. `check` sees the status and content type before the first byte of the body
-    // and may refuse it (with a reason); `body` takes the bytes. False with the reason in `error`.
-    bool Perform(std::function<bool(long status, const std::string& contentType, std::wstring& reason)> check,
+    // Runs the request. `check` sees the status, content type and content encoding before the first
+    // byte of the body and may refuse it (with a reason); `body` takes the bytes. False with the
+    // reason in `error`.
+    bool Perform(std::function<bool(long status, const std::string& contentType,
+                                    const std::string& contentEncoding, std::wstring& reason)>
+                     check,
                  BodyHandler body, const CRetrieveMonitor* cancel, std::wstring& error) {
         if (!curl) {
             error = L"cannot start an HTTP request";
@@ -113,23 +217,29 @@ public:
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         if (code == CURLE_OK && !checked) {
             // No body at all: the check still decides (an empty answer or an error status).
-            char* type = nullptr;
-            curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
             checked = true;
-            if (checkResponse && !checkResponse(status, type ? type : "", reason)) {
-                error = reason;
-                return false;
-            }
+            if (!Check())
+                return Failed(error);
         }
-        if (code == CURLE_OK)
+        if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && enough))
             return true;
         error = Describe(code);
         return false;
     }
 
-    long GetStatus() const { return status; }
-
 private:
+    bool Failed(std::wstring& error) {
+        error = reason;
+        return false;
+    }
+
+    bool Check() {
+        char* type = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
+        return !checkResponse || checkResponse(status, type ? type : "", contentEncoding, reason);
+    }
+
     std::wstring Describe(CURLcode code) const {
         if (!reason.empty())
             return reason;
@@ -156,11 +266,40 @@ private:
         case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
         case CURLE_SSL_INVALIDCERTSTATUS:
             return L"TLS error with " + where + L": " +
-                   Utf8ToWide(errorText[0] ? errorText : curl_easy_strerror(code));
+                   OneLine(errorText[0] ? errorText : curl_easy_strerror(code));
         default:
             return L"HTTP request to " + where + L" failed: " +
-                   Utf8ToWide(errorText[0] ? errorText : curl_easy_strerror(code));
+                   OneLine(errorText[0] ? errorText : curl_easy_strerror(code));
         }
+    }
+
+    static std::wstring OneLine(const std::string& text) { return Utf8ToWide(JoinLines(text)); }
+
+    static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+        auto* self = static_cast<CHttpGet*>(user);
+        const size_t length = size * count;
+        self->headerBytes += length;
+        if (self->headerBytes > kMaxHeaderBytes) {
+            self->reason = L"the headers of the answer of " + self->server.baseUrl + L" are too long";
+            return 0;
+        }
+        std::string line(data, length);
+        const size_t colon = line.find(':');
+        if (colon != std::string::npos) {
+            std::string name = line.substr(0, colon);
+            for (char& c : name)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (name == "content-encoding") {
+                std::string value = line.substr(colon + 1);
+                const size_t first = value.find_first_not_of(" \t");
+                const size_t last = value.find_last_not_of(" \t\r\n");
+                self->contentEncoding =
+                    first == std::string::npos ? "" : value.substr(first, last - first + 1);
+            }
+        } else if (line.compare(0, 5, "HTTP/") == 0) {
+            self->contentEncoding.clear(); // a new response (after 100 Continue)
+        }
+        return length;
     }
 
     static size_t OnWrite(char* data, size_t size, size_t count, void* user) {
@@ -168,36 +307,45 @@ private:
         const size_t length = size * count;
         if (!self->checked) {
             self->checked = true;
-            long code = 0;
-            char* type = nullptr;
-            curl_easy_getinfo(self->curl, CURLINFO_RESPONSE_CODE, &code);
-            curl_easy_getinfo(self->curl, CURLINFO_CONTENT_TYPE, &type);
-            if (self->checkResponse && !self->checkResponse(code, type ? type : "", self->reason))
+            if (!self->Check())
                 return 0;
         }
         if (self->monitor && self->monitor->IsCancelled())
             return 0;
-        if (self->handleBody && !self->handleBody(data, length)) {
-            if (self->reason.empty())
-                self->reason = L"the answer could not be taken";
+        if (!self->handleBody)
+            return length;
+        switch (self->handleBody(data, length)) {
+        case BODY_MORE:
+            return length;
+        case BODY_ENOUGH:
+            self->enough = true;
             return 0;
+        case BODY_FAILED:
+            break;
         }
-        return length;
+        if (self->reason.empty())
+            self->reason = L"the answer could not be taken";
+        return 0;
     }
 
-    // Cancels on request, and ends a transfer on which nothing arrived for the time-out (curl's own
-    // low-speed check averages over several seconds, so a burst followed by a stall would outlive it).
+    // Cancels on request, and ends a transfer that did not move forward by kMinProgressBytes within
+    // the time-out, headers included (curl's own low-speed check averages over several seconds, so
+    // a burst followed by a stall, or a trickle, would outlive it).
     static int OnProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
         auto* self = static_cast<CHttpGet*>(user);
         if (self->monitor && self->monitor->IsCancelled())
             return 1;
         const auto now = std::chrono::steady_clock::now();
-        if (received != self->lastReceived || self->lastProgress.time_since_epoch().count() == 0) {
-            self->lastReceived = received;
-            self->lastProgress = now;
-        } else if (received > 0 && now - self->lastProgress > std::chrono::seconds(self->timeoutSeconds)) {
-            self->reason = L"no answer from " + self->server.baseUrl + L" within " +
-                           std::to_wstring(self->timeoutSeconds) + L" s";
+        if (self->markTime.time_since_epoch().count() == 0 ||
+            received - self->markBytes >= kMinProgressBytes || self->enough) {
+            self->markBytes = received;
+            self->markTime = now;
+        } else if (now - self->markTime > std::chrono::seconds(self->timeoutSeconds)) {
+            const std::wstring within = L" within " + std::to_wstring(self->timeoutSeconds) + L" s";
+            self->reason = received == self->markBytes
+                               ? L"no answer from " + self->server.baseUrl + within
+                               : L"the answer of " + self->server.baseUrl + L" comes too slowly (less than " +
+                                     std::to_wstring(kMinProgressBytes) + L" bytes" + within + L")";
             return 1;
         }
         return 0;
@@ -207,14 +355,18 @@ private:
     int timeoutSeconds;
     CURL* curl = nullptr;
     curl_slist* headers = nullptr;
+    curl_slist* resolve = nullptr;
     char errorText[CURL_ERROR_SIZE];
-    std::function<bool(long, const std::string&, std::wstring&)> checkResponse;
+    std::function<bool(long, const std::string&, const std::string&, std::wstring&)> checkResponse;
     BodyHandler handleBody;
     const CRetrieveMonitor* monitor = nullptr;
     bool checked = false;
+    bool enough = false;
     long status = 0;
-    curl_off_t lastReceived = 0;
-    std::chrono::steady_clock::time_point lastProgress{};
+    size_t headerBytes = 0;
+    std::string contentEncoding;
+    curl_off_t markBytes = 0;
+    std::chrono::steady_clock::time_point markTime{};
     std::wstring reason;
 };
 
@@ -265,6 +417,10 @@ int JsonCount(const nlohmann::json& object, const char* tag) {
 bool ParseMatches(const std::string& body, std::vector<nlohmann::json>& objects, std::wstring& error) {
     if (body.empty())
         return true; // 204 No Content: nothing matched
+    if (JsonNestsTooDeep(body)) {
+        error = L"the archive's answer nests deeper than " + std::to_wstring(kMaxJsonDepth) + L" levels";
+        return false;
+    }
     const nlohmann::json answer = nlohmann::json::parse(body, nullptr, false);
     if (answer.is_discarded() || !answer.is_array()) {
         error = L"the archive's answer is not a DICOM JSON list";
@@ -279,77 +435,92 @@ bool ParseMatches(const std::string& body, std::vector<nlohmann::json>& objects,
     return true;
 }
 
-// Stores each application/dicom part of a WADO-RS answer in the study folder as it ends.
+// Takes each application/dicom part of a WADO-RS answer into the batch as it streams in, within
+// the bounds of one part, one answer and the number of parts.
 class CInstanceSink : public IMultipartSink {
 public:
-    CInstanceSink(const std::wstring& target, CRetrieveMonitor& progress)
-        : folder(target), monitor(progress) {}
+    CInstanceSink(CInstanceBatch& target, CRetrieveMonitor& progress, const std::wstring& where)
+        : batch(target), monitor(progress), folder(where) {}
 
     bool BeginPart(const std::string& contentType) override {
         if (monitor.IsCancelled())
             return false;
-        skipping = !contentType.empty() && contentType.compare(0, 17, "application/dicom") != 0;
-        if (skipping)
-            return true;
-        file = std::make_unique<CReplacementFile>(IncomingInstancePath(folder));
-        size = 0;
-        if (!file->IsOpen()) {
-            error = L"cannot create a file in " + folder + L": " + DescribeWriteError(file->GetError());
+        if (++parts > bounds.parts) {
+            error = L"the archive's answer holds more than " + std::to_wstring(bounds.parts) + L" parts";
             return false;
         }
-        return true;
+        skipping = !contentType.empty() && contentType.compare(0, 17, "application/dicom") != 0;
+        size = 0;
+        return skipping || batch.Begin(error);
     }
     bool PartData(const char* data, size_t length) override {
+        size += length;
+        total += length;
+        if (total > bounds.answerBytes) {
+            error = L"the archive's answer is larger than " + Megabytes(bounds.answerBytes);
+            return false;
+        }
         if (skipping)
             return true;
-        if (size + length > CDicomWebClient::kMaxInstanceBytes) {
-            error = L"an instance is larger than the limit";
+        if (size > bounds.instanceBytes) {
+            error = L"an instance is larger than " + Megabytes(bounds.instanceBytes);
             return false;
         }
-        if (std::fwrite(data, 1, length, file->GetFile()) != length) {
-            file->Fail(errno);
-            error = L"cannot write in " + folder + L": " + DescribeWriteError(file->GetError());
-            return false;
-        }
-        size += length;
-        return true;
+        return batch.Write(data, length, error);
     }
     bool EndPart() override {
         if (skipping)
             return !monitor.IsCancelled();
-        // The name comes from the contents, read back by path: they must be out of the buffer.
-        if (std::fflush(file->GetFile()) != 0) {
-            error = L"cannot write in " + folder + L": " + DescribeWriteError(errno);
+        CInstanceBatch::EVerdict verdict = CInstanceBatch::KEPT;
+        if (!batch.End(verdict, error))
             return false;
-        }
-        const std::string uid = ReadSopInstanceUid(file->GetTemporaryPath());
-        if (uid.empty()) {
-            ++rejected;
-            file.reset();
-        } else {
-            const std::wstring path =
-                InstanceFilePath(folder, InstanceFileName(uid, monitor.GetReceived() + 1));
-            const int failure = file->Commit(path);
-            file.reset();
-            if (failure) {
-                error = L"cannot put an instance in place in " + folder + L": " + DescribeWriteError(failure);
-                return false;
-            }
-            monitor.InstanceStored(path);
-        }
+        if (verdict == CInstanceBatch::NOT_DICOM)
+            ++notDicom;
+        else if (verdict == CInstanceBatch::TOO_DEEP)
+            ++tooDeep;
+        else if (verdict == CInstanceBatch::OTHER_STUDY)
+            ++otherStudy;
+        if (batch.IsFull() && !batch.Commit(error))
+            return false;
         return !monitor.IsCancelled();
     }
-    // The temporary file goes with the replacement file.
-    void AbortPart() override { file.reset(); }
+    void AbortPart() override {
+        if (!skipping)
+            batch.Abort();
+    }
+
+    // The parts that were not taken, as one line; empty when every part was.
+    std::wstring Refused() const {
+        std::wstring text;
+        const auto add = [&](int count, const std::wstring& what) {
+            if (count > 0)
+                text += (text.empty() ? L"" : L"; ") + std::to_wstring(count) + what;
+        };
+        add(notDicom, L" parts of the answer were not DICOM files");
+        add(tooDeep, L" parts of the answer nest sequences deeper than " +
+                         std::to_wstring(kMaxSequenceDepth) + L" levels");
+        add(otherStudy, L" parts of the answer belong to another study");
+        return text;
+    }
 
     std::wstring error;
-    int rejected = 0;
 
 private:
-    std::wstring folder;
+    static std::wstring Megabytes(uint64_t bytes) {
+        return bytes >= (uint64_t(1) << 20) ? std::to_wstring(bytes >> 20) + L" MB"
+                                            : std::to_wstring(bytes) + L" bytes";
+    }
+
+    const CDicomWebClient::CAnswerBounds bounds = Bounds();
+    CInstanceBatch& batch;
     CRetrieveMonitor& monitor;
-    std::unique_ptr<CReplacementFile> file;
-    size_t size = 0;
+    std::wstring folder;
+    uint64_t size = 0;
+    uint64_t total = 0;
+    size_t parts = 0;
+    int notDicom = 0;
+    int tooDeep = 0;
+    int otherStudy = 0;
     bool skipping = false;
 };
 
@@ -357,27 +528,51 @@ private:
 
 CDicomWebClient::CDicomWebClient(const CArchiveServer& description) : CArchiveClientBase(description) {}
 
-bool CDicomWebClient::GetJson(const std::string& path, std::string& body, std::wstring& error) {
-    const std::string base = WideToUtf8(server.baseUrl);
+bool CDicomWebClient::CheckSecret(std::string& pin, std::wstring& error) const {
+    pin.clear();
     const bool secret = !server.password.empty() || !server.token.empty();
-    if (secret && base.compare(0, 8, "https://") != 0 && !IsLoopbackAddress(base)) {
-        error = L"a password or token is sent only over https";
+    if (secret && !MaySendSecret(WideToUtf8(server.baseUrl), pin)) {
+        error = L"a password or token is sent only over https, or over http to this machine";
         return false;
     }
-    CHttpGet get(server, base + path, "application/dicom+json", true);
+    return true;
+}
+
+void CDicomWebClient::SetAnswerBounds(const CAnswerBounds& bounds) {
+    const CAnswerBounds defaults;
+    Bounds().instanceBytes = bounds.instanceBytes ? bounds.instanceBytes : defaults.instanceBytes;
+    Bounds().answerBytes = bounds.answerBytes ? bounds.answerBytes : defaults.answerBytes;
+    Bounds().parts = bounds.parts ? bounds.parts : defaults.parts;
+}
+
+CDicomWebClient::CAnswerBounds CDicomWebClient::GetAnswerBounds() {
+    return Bounds();
+}
+
+void CDicomWebClient::SetHostLookup(HostLookup lookup) {
+    Lookup() = std::move(lookup);
+}
+
+bool CDicomWebClient::GetJson(const std::string& path, std::string& body, std::wstring& error) {
+    std::string pin;
+    if (!CheckSecret(pin, error))
+        return false;
+    CHttpGet get(server, WideToUtf8(server.baseUrl) + path, "application/dicom+json", true, pin, true);
     body.clear();
     return get.Perform(
-        [](long status, const std::string&, std::wstring& reason) {
+        [](long status, const std::string&, const std::string&, std::wstring& reason) {
             if (status == 200 || status == 204)
                 return true;
             reason = StatusText(status);
             return false;
         },
         [&](const char* data, size_t length) {
-            if (body.size() + length > kMaxQueryAnswerBytes)
-                return false;
+            // Counted after inflation: a compressed answer is bounded by what it becomes.
+            if (body.size() + length > kMaxQueryAnswerBytes) {
+                return BODY_FAILED;
+            }
             body.append(data, length);
-            return true;
+            return BODY_MORE;
         },
         nullptr, error);
 }
@@ -468,22 +663,26 @@ bool CDicomWebClient::FindSeries(const std::string& studyInstanceUid, std::vecto
     return true;
 }
 
-bool CDicomWebClient::RetrieveOne(const std::string& path, const std::wstring& folder,
-                                  CRetrieveMonitor& monitor, std::wstring& error) {
-    const std::string base = WideToUtf8(server.baseUrl);
-    const bool secret = !server.password.empty() || !server.token.empty();
-    if (secret && base.compare(0, 8, "https://") != 0 && !IsLoopbackAddress(base)) {
-        error = L"a password or token is sent only over https";
+bool CDicomWebClient::RetrieveOne(const std::string& path, CInstanceBatch& batch, CRetrieveMonitor& monitor,
+                                  const std::wstring& folder, std::wstring& error) {
+    std::string pin;
+    if (!CheckSecret(pin, error))
         return false;
-    }
-    CInstanceSink sink(folder, monitor);
+    CInstanceSink sink(batch, monitor, folder);
     std::unique_ptr<CMultipartReader> reader;
-    CHttpGet get(server, base + path, "multipart/related; type=\"application/dicom\"; transfer-syntax=*",
-                 false);
+    // No compression is asked for: instances are compressed already when worth it, and an inflated
+    // answer could grow without bound before a part ends.
+    CHttpGet get(server, WideToUtf8(server.baseUrl) + path,
+                 "multipart/related; type=\"application/dicom\"; transfer-syntax=*", false, pin, false);
     const bool transferred = get.Perform(
-        [&](long status, const std::string& contentType, std::wstring& reason) {
+        [&](long status, const std::string& contentType, const std::string& encoding, std::wstring& reason) {
             if (status != 200) {
                 reason = StatusText(status);
+                return false;
+            }
+            if (!encoding.empty() && encoding != "identity") {
+                reason = L"the archive sent its answer encoded as '" + Utf8ToWide(encoding) +
+                         L"', which was not asked for";
                 return false;
             }
             std::string type;
@@ -496,8 +695,14 @@ bool CDicomWebClient::RetrieveOne(const std::string& path, const std::wstring& f
             reader = std::make_unique<CMultipartReader>(boundary, sink);
             return true;
         },
-        [&](const char* data, size_t length) { return reader && reader->Feed(data, length); }, &monitor,
-        error);
+        [&](const char* data, size_t length) {
+            if (!reader || !reader->Feed(data, length))
+                return BODY_FAILED;
+            // The epilogue is not read: a server that keeps sending after the closing boundary
+            // cannot hold the retrieve.
+            return reader->IsDone() ? BODY_ENOUGH : BODY_MORE;
+        },
+        &monitor, error);
     bool ok = transferred;
     if (reader) {
         const bool complete = reader->Finish();
@@ -513,8 +718,9 @@ bool CDicomWebClient::RetrieveOne(const std::string& path, const std::wstring& f
         error = L"the archive sent no instances";
         ok = false;
     }
-    if (ok && sink.rejected > 0) {
-        error = std::to_wstring(sink.rejected) + L" parts of the answer were not DICOM files";
+    const std::wstring refused = sink.Refused();
+    if (ok && !refused.empty()) {
+        error = refused;
         ok = false;
     }
     return ok;
@@ -529,12 +735,19 @@ CRetrieveResult CDicomWebClient::RetrieveChecked(const std::string& studyInstanc
         paths.push_back("/studies/" + studyInstanceUid);
     for (const auto& series : seriesInstanceUids)
         paths.push_back("/studies/" + studyInstanceUid + "/series/" + series);
+    CInstanceBatch batch(folder, studyInstanceUid, monitor);
     result.ok = true;
     for (const auto& path : paths) {
-        if (!RetrieveOne(path, folder, monitor, result.message)) {
+        if (!RetrieveOne(path, batch, monitor, folder, result.message)) {
             result.ok = false;
             break;
         }
+    }
+    // What arrived whole is kept, after a failure or a cancel too.
+    std::wstring error;
+    if (!batch.Commit(error)) {
+        result.ok = false;
+        result.message = error;
     }
     return result;
 }

@@ -1,10 +1,12 @@
 #include "archive/DimseClient.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmnet/scu.h>
 
 #include "archive/ArchiveCache.h"
+#include "archive/InstanceBatch.h"
 #include "archive/MoveStorageScp.h"
 #include "imaging/DicomSupport.h"
 #include "model/CharacterSet.h"
@@ -50,7 +52,7 @@ bool IsAscii(const std::wstring& text) {
 class CQueryScu : public DcmSCU {
 public:
     CRetrieveMonitor* monitor = nullptr;
-    std::wstring folder;
+    CInstanceBatch* batch = nullptr;
     std::wstring storeError;
     int receivedBefore = 0;
 
@@ -59,24 +61,54 @@ protected:
                                    OFBool& continueCGETSession, Uint16& cStoreReturnStatus) override {
         std::unique_ptr<DcmDataset> dataset(incomingObject);
         continueCGETSession = OFTrue;
-        if (!monitor || !dataset) {
+        if (!monitor || !batch || !dataset) {
             cStoreReturnStatus = STATUS_STORE_Refused_OutOfResources;
             return EC_IllegalParameter;
         }
-        std::wstring path, error;
-        if (!StoreDataset(*dataset, folder, monitor->GetReceived() + 1, path, error)) {
+        std::wstring error;
+        if (!Store(*dataset, error)) {
             if (storeError.empty())
                 storeError = error;
             cStoreReturnStatus = STATUS_STORE_Refused_OutOfResources;
             continueCGETSession = !monitor->IsCancelled();
             return EC_Normal;
         }
-        monitor->InstanceStored(path);
         cStoreReturnStatus = STATUS_Success;
         continueCGETSession = !monitor->IsCancelled();
         return EC_Normal;
     }
 
+    // Writes the dataset to a temporary file of the batch; it is named and made durable with the batch.
+    bool Store(DcmDataset& dataset, std::wstring& error) {
+        std::string temporary;
+        if (!batch->BeginNamed(temporary, error))
+            return false;
+        const E_TransferSyntax xfer =
+            dataset.getOriginalXfer() == EXS_Unknown ? EXS_LittleEndianExplicit : dataset.getOriginalXfer();
+        DcmFileFormat fileFormat(&dataset, OFFalse);
+        const OFCondition status = fileFormat.saveFile(temporary.c_str(), xfer);
+        // The dataset belongs to the caller: take it back before the file format is destroyed.
+        fileFormat.getAndRemoveDataset();
+        if (status.bad()) {
+            batch->Abort();
+            error = L"cannot write an instance: " + Utf8ToWide(JoinLines(status.text()));
+            return false;
+        }
+        OFString sop, study;
+        dataset.findAndGetOFString(DCM_SOPInstanceUID, sop);
+        dataset.findAndGetOFString(DCM_StudyInstanceUID, study);
+        CInstanceBatch::EVerdict verdict;
+        if (!batch->EndKnown(sop.c_str(), study.c_str(), verdict, error))
+            return false;
+        if (verdict == CInstanceBatch::OTHER_STUDY)
+            ++otherStudy;
+        return !batch->IsFull() || batch->Commit(error);
+    }
+
+public:
+    int otherStudy = 0;
+
+protected:
     OFCondition handleCGETResponse(const T_ASC_PresentationContextID presID, RetrieveResponse* response,
                                    OFBool& continueCGETSession) override {
         const OFCondition result = DcmSCU::handleCGETResponse(presID, response, continueCGETSession);
@@ -136,7 +168,7 @@ bool Connect(CQueryScu& scu, const CArchiveServer& server, std::wstring& error) 
     if (status.good())
         return true;
     const std::wstring where = server.host + L":" + std::to_wstring(server.port);
-    const std::string text = status.text();
+    const std::string text = JoinLines(status.text());
     if (status == DUL_ASSOCIATIONREJECTED)
         error = L"the archive at " + where +
                 L" refused the association: it does not accept the called AE title '" + server.calledAet +
@@ -201,7 +233,7 @@ bool RunFind(const CArchiveServer& server, DcmDataset& query, std::wstring& erro
     const OFCondition status = scu.sendFINDRequest(presID, &query, &responses);
     bool ok = status.good();
     if (!ok)
-        error = L"the query failed: " + Utf8ToWide(status.text());
+        error = L"the query failed: " + Utf8ToWide(JoinLines(status.text()));
     size_t count = 0;
     for (auto* response : responses) {
         if (response->m_dataset && DICOM_PENDING_STATUS(response->m_status) && count < kMaxArchiveMatches) {
@@ -227,7 +259,7 @@ bool CDimseClient::Echo(std::wstring& error) {
     const OFCondition status = scu.sendECHORequest(0);
     Release(scu, status.bad());
     if (status.bad()) {
-        error = L"C-ECHO failed: " + Utf8ToWide(status.text());
+        error = L"C-ECHO failed: " + Utf8ToWide(JoinLines(status.text()));
         return false;
     }
     return true;
@@ -365,9 +397,10 @@ CRetrieveResult CDimseClient::RetrieveWithGet(const std::vector<std::string>& st
                                               const std::vector<std::string>& series,
                                               const std::wstring& folder, CRetrieveMonitor& monitor) {
     CRetrieveResult result;
+    CInstanceBatch batch(folder, studies.front(), monitor);
     CQueryScu scu;
     scu.monitor = &monitor;
-    scu.folder = folder;
+    scu.batch = &batch;
     scu.addPresentationContext(kGetModel, QueryTransferSyntaxes());
     const OFList<OFString> storageSyntaxes = StorageTransferSyntaxes();
     for (int i = 0; i < numberOfDcmLongSCUStorageSOPClassUIDs; ++i)
@@ -391,7 +424,7 @@ CRetrieveResult CDimseClient::RetrieveWithGet(const std::vector<std::string>& st
             break;
         }
         if (status.bad()) {
-            result.message = L"the retrieve broke off: " + Utf8ToWide(status.text());
+            result.message = L"the retrieve broke off: " + Utf8ToWide(JoinLines(status.text()));
             ok = false;
         } else if (!CheckFinalStatus(responses, server, result.message)) {
             ok = false;
@@ -401,8 +434,16 @@ CRetrieveResult CDimseClient::RetrieveWithGet(const std::vector<std::string>& st
             break;
     }
     Release(scu, !ok);
+    // What arrived whole is kept, after a failure or a cancel too.
+    std::wstring error;
+    if (!batch.Commit(error) && scu.storeError.empty())
+        scu.storeError = error;
     if (ok && !scu.storeError.empty()) {
         result.message = scu.storeError;
+        ok = false;
+    }
+    if (ok && scu.otherStudy > 0) {
+        result.message = std::to_wstring(scu.otherStudy) + L" instances sent belong to another study";
         ok = false;
     }
     result.ok = ok;
@@ -414,7 +455,7 @@ CRetrieveResult CDimseClient::RetrieveWithMove(const std::vector<std::string>& s
                                                const std::wstring& folder, CRetrieveMonitor& monitor) {
     CRetrieveResult result;
     CMoveStorageScp storage(Narrow(server.ourAet), server.movePort, ResolveHostAddresses(Narrow(server.host)),
-                            folder, monitor, server.timeoutSeconds);
+                            folder, studies.front(), monitor, server.timeoutSeconds);
     if (!storage.Start(result.message))
         return result;
     CQueryScu scu;
@@ -438,7 +479,7 @@ CRetrieveResult CDimseClient::RetrieveWithMove(const std::vector<std::string>& s
         if (monitor.IsCancelled()) {
             ok = false;
         } else if (status.bad()) {
-            result.message = L"the retrieve broke off: " + Utf8ToWide(status.text());
+            result.message = L"the retrieve broke off: " + Utf8ToWide(JoinLines(status.text()));
             ok = false;
         } else if (!CheckFinalStatus(responses, server, result.message)) {
             ok = false;

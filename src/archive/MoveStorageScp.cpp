@@ -7,8 +7,9 @@
 #include <dcmtk/dcmdata/dcuid.h>
 
 #include "archive/ArchiveCache.h"
+#include "archive/ArchiveClientBase.h"
+#include "archive/InstanceBatch.h"
 #include "archive/RetrieveMonitor.h"
-#include "util/ReplacementFile.h"
 #include "util/Utf8.h"
 
 namespace {
@@ -41,8 +42,10 @@ std::vector<std::string> ResolveHostAddresses(const std::string& host) {
 }
 
 CMoveStorageScp::CMoveStorageScp(const std::string& aet, int port, const std::vector<std::string>& allowed,
-                                 const std::wstring& target, CRetrieveMonitor& progress, int timeoutSeconds)
-    : ourAet(aet), allowedAddresses(allowed), folder(target), monitor(progress) {
+                                 const std::wstring& target, const std::string& study,
+                                 CRetrieveMonitor& progress, int timeoutSeconds)
+    : ourAet(aet), allowedAddresses(allowed), folder(target), monitor(progress),
+      batch(std::make_unique<CInstanceBatch>(target, study, progress)) {
     setAETitle(aet.c_str());
     setPort(static_cast<Uint16>(port));
     setRespondWithCalledAETitle(OFFalse);
@@ -79,7 +82,7 @@ bool CMoveStorageScp::Start(std::wstring& reason) {
     dcmEnableAutomaticInputDataCorrection.set(correction);
     if (status.bad()) {
         reason = L"cannot receive on port " + std::to_wstring(getPort()) + L" for C-MOVE: " +
-                 Utf8ToWide(status.text());
+                 Utf8ToWide(JoinLines(status.text()));
         return false;
     }
     worker = std::thread([this] { acceptAssociations(); });
@@ -90,6 +93,19 @@ void CMoveStorageScp::Stop() {
     stopRequested = true;
     if (worker.joinable())
         worker.join();
+    // What arrived whole is kept, after a failure or a cancel too.
+    std::wstring failure;
+    if (batch && !batch->Commit(failure))
+        NoteError(failure);
+    if (otherStudy > 0)
+        NoteError(std::to_wstring(otherStudy) + L" instances sent belong to another study");
+    otherStudy = 0;
+}
+
+void CMoveStorageScp::NoteError(const std::wstring& text) {
+    std::lock_guard<std::mutex> lock(errorMutex);
+    if (error.empty())
+        error = text;
 }
 
 std::wstring CMoveStorageScp::GetError() const {
@@ -107,31 +123,31 @@ OFCondition CMoveStorageScp::handleIncomingCommand(T_DIMSE_Message* incomingMsg,
         abortAssociation();
         return NET_EC_InvalidSCPAssociationProfile;
     }
-    CReplacementFile file(IncomingInstancePath(folder));
-    if (!file.IsOpen()) {
-        {
-            std::lock_guard<std::mutex> lock(errorMutex);
-            if (error.empty())
-                error = L"cannot create a file in " + folder + L": " + DescribeWriteError(file.GetError());
-        }
+    std::string temporary;
+    std::wstring failure;
+    if (!batch->BeginNamed(temporary, failure)) {
+        NoteError(failure);
         return sendSTOREResponse(presInfo.presentationContextID, request,
                                  STATUS_STORE_Refused_OutOfResources);
     }
-    // DCMTK writes the temporary file by its name; the replacement file syncs and renames it.
-    const OFCondition received = receiveSTORERequest(request, presInfo.presentationContextID,
-                                                     OFString(file.GetTemporaryPath().c_str()));
-    if (received.bad())
-        return received; // the temporary file is removed with `file`
-    const std::wstring path =
-        InstanceFilePath(folder, InstanceFileName(request.AffectedSOPInstanceUID, monitor.GetReceived() + 1));
+    // DCMTK writes the bytes as they come to the temporary file, without parsing them.
+    const OFCondition received =
+        receiveSTORERequest(request, presInfo.presentationContextID, OFString(temporary.c_str()));
+    if (received.bad()) {
+        batch->Abort();
+        return received;
+    }
+    // The UIDs are read back from the file's start, under the nesting bound.
+    CInstanceBatch::EVerdict verdict = CInstanceBatch::KEPT;
     Uint16 status = STATUS_Success;
-    if (const int failure = file.Commit(path)) {
-        std::lock_guard<std::mutex> lock(errorMutex);
-        if (error.empty())
-            error = L"cannot put an instance in place in " + folder + L": " + DescribeWriteError(failure);
+    if (!batch->End(verdict, failure) || (batch->IsFull() && !batch->Commit(failure))) {
+        NoteError(failure);
         status = STATUS_STORE_Refused_OutOfResources;
-    } else {
-        monitor.InstanceStored(path);
+    } else if (verdict == CInstanceBatch::NOT_DICOM || verdict == CInstanceBatch::TOO_DEEP) {
+        status = STATUS_STORE_Error_CannotUnderstand;
+    } else if (verdict == CInstanceBatch::OTHER_STUDY) {
+        ++otherStudy;
+        status = STATUS_STORE_Error_DataSetDoesNotMatchSOPClass;
     }
     return sendSTOREResponse(presInfo.presentationContextID, request, status);
 }

@@ -34,6 +34,8 @@ public:
 
     const std::string& GetError() const { return error; }
     int GetCompletedParts() const { return completedParts; }
+    // Whether the closing delimiter was seen: what follows is the epilogue, of no interest.
+    bool IsDone() const { return state == STATE_DONE; }
 
 private:
     enum State { STATE_PREAMBLE, STATE_AFTER_DELIMITER, STATE_HEADERS, STATE_BODY, STATE_DONE, STATE_FAILED };

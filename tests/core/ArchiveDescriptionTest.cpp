@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MemorySettingsStore.h"
+#include "archive/ArchiveClientBase.h"
 #include "archive/ArchiveQuery.h"
 #include "archive/ArchiveServer.h"
 #include "archive/ArchiveServerList.h"
@@ -239,4 +240,21 @@ TEST(ArchiveDescriptionTest, ParsesMultipartBoundaries) {
     EXPECT_EQ(ParseMultipartBoundary("application/dicom"), "");
     EXPECT_EQ(ParseMultipartBoundary("multipart/related; boundary=" + std::string(71, 'x')), "");
     EXPECT_EQ(ParseMultipartBoundary("multipart/related; boundary=\"unclosed"), "");
+}
+
+// DCMTK's and curl's condition texts come over several lines; a message is one.
+TEST(ArchiveDescriptionTest, ConditionTextsBecomeOneLine) {
+    const struct {
+        const char* text;
+        const char* line;
+    } cases[] = {
+        {"DIMSE Failed to receive message\nDIMSE Read PDV failed\nTCP I/O Error: Connection reset by peer",
+         "DIMSE Failed to receive message; DIMSE Read PDV failed; TCP I/O Error: Connection reset by peer"},
+        {"one\r\n\r\ntwo\n", "one; two"},
+        {"\nleading", "leading"},
+        {"plain", "plain"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JoinLines(c.text), c.line) << c.text;
 }

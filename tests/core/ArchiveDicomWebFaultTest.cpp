@@ -104,9 +104,10 @@ TEST(ArchiveDicomWebFaultTest, BrokenRetrievesKeepOnlyWholeInstances) {
          2, L"incomplete"},
         {"huge declared length",
          [&](int s, const std::string&) {
-             CFakeHttpServer::SendAll(s, Head(MultipartType(), "999999999999999") + whole);
+             CFakeHttpServer::SendAll(s, Head(MultipartType(), "999999999999999") + Part(one) + Part(two) +
+                                             Part(three));
          },
-         3, L"broke off"},
+         2, L"broke off"},
         {"wrong content type",
          [&](int s, const std::string&) {
              CFakeHttpServer::SendAll(s, Head("application/json", std::to_string(whole.size())) + whole);

@@ -215,6 +215,8 @@ TEST(ArchiveStallingPeer, RetrieveTimesOutAndKeepsOnlyWholeInstances) {
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.cancelled);
     EXPECT_FALSE(result.message.empty());
+    // DCMTK's condition text spans lines; the message is one.
+    EXPECT_EQ(result.message.find_first_of(L"\r\n"), std::wstring::npos) << WideToUtf8(result.message);
     EXPECT_EQ(result.received, 1);
     // The whole instance is kept under its own name; nothing of the stalled one is left.
     std::vector<std::string> names;

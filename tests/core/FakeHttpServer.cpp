@@ -45,6 +45,27 @@ bool CFakeHttpServer::SendAll(int socket, const std::string& bytes) {
     return true;
 }
 
+bool CFakeHttpServer::Trickle(int socket, const std::string& bytes, std::chrono::milliseconds gap,
+                              std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (char byte : bytes) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        if (send(socket, &byte, 1, MSG_NOSIGNAL) != 1)
+            return true;
+        std::this_thread::sleep_for(gap);
+    }
+    return false;
+}
+
+bool CFakeHttpServer::SendEndlessly(int socket, const std::string& chunk, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end)
+        if (!SendAll(socket, chunk))
+            return true;
+    return false;
+}
+
 void CFakeHttpServer::Serve() {
     while (!stopping) {
         pollfd waiting{listener, POLLIN, 0};
@@ -53,6 +74,7 @@ void CFakeHttpServer::Serve() {
         const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             continue;
+        ++connections;
         std::string request;
         char buffer[4096];
         while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
