@@ -391,7 +391,7 @@ TEST_F(ArchiveOrthancTest, CommandLineReportsFailuresAndUsage) {
         int status;
         const char* message;
     } cases[] = {
-        {{"pacs"}, 2, "needs echo, find or get"},
+        {{"pacs"}, 2, "needs echo, find, get or send"},
         {{"pacs", "echo"}, 2, "needs a SERVER"},
         {{"pacs", "echo", "ftp://127.0.0.1/"}, 2, "dicom://"},
         {{"pacs", "echo", "dicom://ORTHANC@127.0.0.1:notaport"}, 2, "not a port number"},
