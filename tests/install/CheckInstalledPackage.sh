@@ -78,7 +78,7 @@ command -v appstreamcli >/dev/null && {
 if command -v update-mime-database >/dev/null && command -v gio >/dev/null; then
     mkdir -p "$work/mime-only/mime/packages"
     cp "$share/mime/packages/velmora.xml" "$work/mime-only/mime/packages/"
-    update-mime-database "$work/mime-only/mime"
+    update-mime-database "$work/mime-only/mime" >/dev/null
     cp "$fixture" "$work/no-extension"
     printf 'not a DICOM file\n' >"$work/plain"
     type_of() {
