@@ -70,8 +70,15 @@ bool SpawnAndWait(const std::vector<std::string>& argv) {
 
 CFileAssociations::CFileAssociations()
     : dataFolder(GetUserDataFolder()), configFolder(GetUserConfigFolder()), executable(GetExecutablePath()),
-      runTool(SpawnAndWait) {
-    installed = FileExists(GetProgramShareFolder(executable) + L"applications/" + kDesktopFileId);
+      runTool(SpawnAndWait), installed(IsInstalledProgram(executable)) {}
+
+bool CFileAssociations::IsInstalledProgram(const std::wstring& executable) {
+    return FileExists(GetProgramShareFolder(executable) + L"applications/" + kDesktopFileId);
+}
+
+void CFileAssociations::SetExecutable(const std::wstring& path) {
+    executable = path;
+    installed = IsInstalledProgram(path);
 }
 
 std::shared_ptr<CVLSetting> CFileAssociations::Settings() const {

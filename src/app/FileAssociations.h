@@ -38,10 +38,13 @@ public:
 
     void SetDataFolder(const std::wstring& folder) { dataFolder = folder; }
     void SetConfigFolder(const std::wstring& folder) { configFolder = folder; }
-    void SetExecutable(const std::wstring& path) { executable = path; }
+    // Also decides whether the program is installed (IsInstalledProgram).
+    void SetExecutable(const std::wstring& path);
     void SetSettings(std::shared_ptr<CVLSetting> value) { settings = std::move(value); }
     void SetToolRunner(ToolRunner runner) { runTool = std::move(runner); }
-    // Whether the running program is installed (its share folder holds the desktop entry).
+    // Whether the program is installed: the share folder beside its bin folder (or the install
+    // prefix's) holds the desktop entry.
+    static bool IsInstalledProgram(const std::wstring& executable);
     bool IsInstalled() const { return installed; }
     void SetInstalled(bool value) { installed = value; }
 

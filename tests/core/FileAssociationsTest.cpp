@@ -293,6 +293,23 @@ TEST_F(FileAssociationsTest, NothingIsWrittenBeforeTheAnswerAndOnlyTheDefaultWhe
     }
 }
 
+// An unpacked or installed tree is recognised by the desktop entry in the share folder beside bin/;
+// a build tree (share/velmora without applications/) is not.
+TEST(FileAssociationsInstall, InstalledProgramIsKnownByItsDesktopEntry) {
+    CTestFolder root;
+    std::filesystem::create_directories(root.Path() / "usr/share/velmora");
+    const std::wstring program = root.WFile("usr/bin/velmora");
+    EXPECT_FALSE(CFileAssociations::IsInstalledProgram(program));
+    std::filesystem::create_directories(root.Path() / "usr/share/applications");
+    WriteBytes(root.File("usr/share/applications/velmora.desktop"), "[Desktop Entry]\n");
+    EXPECT_TRUE(CFileAssociations::IsInstalledProgram(program));
+    CFileAssociations associations;
+    associations.SetExecutable(program);
+    EXPECT_TRUE(associations.IsInstalled());
+    associations.SetExecutable(root.WFile("elsewhere/bin/velmora"));
+    EXPECT_FALSE(associations.IsInstalled());
+}
+
 // The package installs the same mime description a build tree registers for the user.
 TEST(FileAssociationsInstall, InstalledMimePackageIsTheOneRegisteredFromABuildTree) {
     const std::string installed = ReadBytes(std::string(VELMORA_PACKAGING_DIR) + "/velmora-mime.xml");
