@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "CliCommand.h"
+#include "app/PresetFilePaths.h"
 #include "imaging/DataDictionary.h"
 #include "imaging/DicomSupport.h"
+#include "util/Utf8.h"
 
 namespace {
 
@@ -54,7 +56,7 @@ const CliCommand commands[] = {
 };
 
 void PrintUsage(FILE* out) {
-    std::fprintf(out, "Usage: velmora-cli COMMAND [ARGS]\n\nCommands:\n");
+    std::fprintf(out, "Usage: velmora-cli COMMAND [ARGS]\n       velmora-cli --help\n\nCommands:\n");
     for (const auto& command : commands)
         std::fprintf(out, "  %s\n", command.synopsis);
     std::fprintf(out, "\nOperations, applied in the order given:\n"
@@ -74,6 +76,7 @@ void PrintUsage(FILE* out) {
                       "                            canny, sobel, laplacian, or dilation:N, erosion:N,\n"
                       "                            opening:N, closing:N, gradient:N (N from 1 to 100)\n"
                       "\nExit status: 0 success, 1 failure (message on standard error), 2 usage error.\n");
+    std::fprintf(out, "Default window-level presets: %s\n", WideToUtf8(GetDefaultPresetFile()).c_str());
 }
 
 } // namespace

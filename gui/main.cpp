@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/PresetFilePaths.h"
 #include "app/VLCommandLineInfo.h"
 #include "app/VelmoraApp.h"
 #include "imaging/DataDictionary.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0 ||
             std::strcmp(argv[i], "-?") == 0) {
             std::fputs(WideToUtf8(CVLCommandLineInfo::Usage()).c_str(), stdout);
+            std::printf("\nDefault window-level presets: %s\n", WideToUtf8(GetDefaultPresetFile()).c_str());
             return 0;
         }
     }

@@ -18,7 +18,8 @@ packages=(
   libzip-dev libpoppler-cpp-dev
   dicom3tools
   xvfb xauth openbox
-  dpkg-dev fakeroot file lintian shared-mime-info desktop-file-utils appstream
+  dpkg-dev fakeroot file lintian shared-mime-info desktop-file-utils appstream librsvg2-bin libglib2.0-bin
+  libx11-dev man-db
   time
 )
 

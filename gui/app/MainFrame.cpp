@@ -88,6 +88,12 @@ CMainFrame::CMainFrame()
     : wxFrame(nullptr, wxID_ANY, "Velmora", wxDefaultPosition, wxSize(1280, 860)),
       look(LoadApplicationLook()) {
     SetName("MainFrame");
+#ifdef __WXGTK__
+    // Shown at once rather than when the window manager has told the decoration sizes: a deferred
+    // first show maps the frame at the 2x1 allocation wx realizes it with, and GTK lays out and draws
+    // everything in it at that size first (allocation criticals, cairo and pixman failures).
+    m_deferShow = false;
+#endif
     SetIcons(GetApplicationIcons());
     manager.SetManagedWindow(this);
     manager.SetFlags(wxAUI_MGR_DEFAULT | wxAUI_MGR_ALLOW_ACTIVE_PANE | wxAUI_MGR_LIVE_RESIZE);

@@ -56,6 +56,7 @@
 namespace {
 
 bool testMode = false;
+bool splashInTests = false;
 
 // The wait cursor of the core's long commands.
 class CWxBusyCursorHost : public IBusyCursorHost {
@@ -142,6 +143,10 @@ void CVelmoraApp::SetTestMode(bool value) {
     testMode = value;
 }
 
+void CVelmoraApp::SetSplashInTestMode(bool value) {
+    splashInTests = value;
+}
+
 bool CVelmoraApp::OnInit() {
     if (testMode)
         return true;
@@ -211,7 +216,7 @@ bool CVelmoraApp::InitInstance(const std::vector<std::wstring>& arguments) {
     if (auto store = CConfigSettingsStore::OpenUser(paths->GetAppConfigFolder()))
         settings->SetStore(store);
 
-    if (settings->IsShowSplash() && !testMode) {
+    if (settings->IsShowSplash() && (!testMode || splashInTests)) {
         splash = new CSimpleSplashWnd();
         if (splash->Create(nullptr, GetSplashBitmap())) {
             splash->SetVersionText(VersionText(GetRunningVersion()));
@@ -224,6 +229,7 @@ bool CVelmoraApp::InitInstance(const std::vector<std::wstring>& arguments) {
     InstallServices();
 
     SetSplashStatus(L"Load application...");
+    desktopIntegrationQueued = false;
     mainFrame = new CMainFrame();
     SetTopWindow(mainFrame);
     SetProgressHost(mainFrame->GetVLStatusBar());
@@ -257,17 +263,32 @@ bool CVelmoraApp::InitInstance(const std::vector<std::wstring>& arguments) {
         if (CChildFrame* child = mainFrame->GetActiveChild())
             ShowDemoReadingLayout(*child->GetDocument());
 
+    // The splash goes before the main window shows, so nothing of it can cover the window or a
+    // question asked above it.
+    if (splash) {
+        splash->Hide();
+        splash->Destroy();
+    }
+    splash = nullptr;
+
+    // The default-viewer question is asked once the main window is on the screen: as its child, on
+    // top of it under any window manager, and without a modal loop inside start-up.
+    if (!commandLine.cd) {
+        mainFrame->Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+            event.Skip();
+            if (event.IsShown() && !desktopIntegrationQueued) {
+                desktopIntegrationQueued = true;
+                CallAfter([this] {
+                    if (mainFrame)
+                        RunDesktopIntegration();
+                });
+            }
+        });
+    }
     if (settings->IsShowMaximized())
         mainFrame->Maximize();
     mainFrame->Show();
     mainFrame->Update();
-
-    if (!commandLine.cd)
-        RunDesktopIntegration();
-
-    if (splash)
-        splash->Destroy();
-    splash = nullptr;
     return true;
 }
 
@@ -316,9 +337,10 @@ void CVelmoraApp::RemoveServices() {
 
 void CVelmoraApp::RunDesktopIntegration() {
     auto settings = GetSettings();
-    CFileAssociations associations;
-    associations.RegisterFileType();
-    CheckDefaultViewerAtStartup(mainFrame, settings && settings->IsShowDefaultViewerPrompt());
+    auto associations = std::make_shared<CFileAssociations>();
+    // Nothing is written before the user has answered (see CFileAssociations).
+    associations->RegisterAtStartup();
+    CheckDefaultViewerAtStartup(mainFrame, settings && settings->IsShowDefaultViewerPrompt(), associations);
 }
 
 wxConfigBase* CVelmoraApp::GetConfig() const {

@@ -29,6 +29,8 @@ public:
     bool OnExceptionInMainLoop() override;
     void OnUnhandledException() override;
     static void SetTestMode(bool value);
+    // Window tests of start-up see the splash too (test mode leaves it out otherwise).
+    static void SetSplashInTestMode(bool value);
 
     // Start-up with the arguments after the program name; false ends the application.
     bool InitInstance(const std::vector<std::wstring>& arguments);
@@ -62,7 +64,7 @@ private:
     void SaveRecentFiles();
     void InstallServices();
     void RemoveServices();
-    // Registers the file types and asks to become the default viewer.
+    // Keeps an agreed registration up to date and asks to become the default viewer.
     void RunDesktopIntegration();
     void SetSplashStatus(const wchar_t* text);
 
@@ -71,6 +73,7 @@ private:
     CCommandTable commands;
     std::vector<std::wstring> recentFiles;
     bool started = false;
+    bool desktopIntegrationQueued = false;
     struct Services;
     std::unique_ptr<Services> services;
 };

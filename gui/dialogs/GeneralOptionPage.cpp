@@ -56,16 +56,12 @@ void CGeneralOptionPage::OnOK() {
     // program is the user's choice for the type, and that choice is not ours to change.
     if (!associationsTouched)
         return;
-    const struct {
-        const wchar_t* extension;
-        bool bind;
-    } boxes[] = {{L".dcm", dcm->GetValue()}, {L".dcm30", dcm30->GetValue()}};
-    for (size_t i = 0; i < 2; ++i) {
-        const bool refresh = i == 1; // tell the desktop once, after both
-        if (boxes[i].bind)
-            associations.BindExtension(boxes[i].extension, refresh);
-        else
-            associations.UnbindExtension(boxes[i].extension, refresh);
+    // The boxes move together: both extensions share the DICOM type.
+    if (dcm->GetValue() || dcm30->GetValue()) {
+        associations.MakeDefaultViewer();
+    } else {
+        associations.UnbindExtension(L".dcm", false);
+        associations.UnbindExtension(L".dcm30", true); // tell the desktop once, after both
     }
     if (!dcm->GetValue() && !dcm30->GetValue())
         if (const auto settings = GetSettings())

@@ -4,7 +4,8 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-CVLDefaultViewer::CVLDefaultViewer(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Velmora") {
+CVLDefaultViewer::CVLDefaultViewer(wxWindow* parent, Answered answered)
+    : wxDialog(parent, wxID_ANY, "Velmora"), answered(std::move(answered)) {
     SetName("default_viewer_dialog");
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* text = new wxStaticText(this, wxID_ANY,
@@ -54,23 +55,29 @@ CFileAssociations::Answer CVLDefaultViewer::AnswerFor(int returnCode) {
 
 void CVLDefaultViewer::Finish(int code) {
     SetReturnCode(code);
-    if (IsModal())
+    if (IsModal()) {
         EndModal(code);
-    else
-        Hide();
+        return;
+    }
+    Hide();
+    Answered callback = std::move(answered);
+    answered = nullptr;
+    Destroy();
+    if (callback)
+        callback(AnswerFor(code));
 }
 
-CFileAssociations::Answer AskDefaultViewer(wxWindow* parent) {
-    CVLDefaultViewer dialog(parent);
-    return CVLDefaultViewer::AnswerFor(dialog.ShowModal());
-}
-
-CFileAssociations::Answer CheckDefaultViewerAtStartup(wxWindow* parent, bool ask,
-                                                      CFileAssociations& associations) {
-    return associations.CheckDefaultViewer(ask, [parent] { return AskDefaultViewer(parent); });
-}
-
-CFileAssociations::Answer CheckDefaultViewerAtStartup(wxWindow* parent, bool ask) {
-    CFileAssociations associations;
-    return CheckDefaultViewerAtStartup(parent, ask, associations);
+CVLDefaultViewer* CheckDefaultViewerAtStartup(wxWindow* parent, bool ask,
+                                              std::shared_ptr<CFileAssociations> associations,
+                                              CVLDefaultViewer::Answered done) {
+    if (!associations || !associations->ShouldAskDefaultViewer(ask))
+        return nullptr;
+    auto* question = new CVLDefaultViewer(parent, [associations, done](CFileAssociations::Answer answer) {
+        associations->ApplyDefaultViewerAnswer(answer);
+        if (done)
+            done(answer);
+    });
+    question->Show();
+    question->Raise();
+    return question;
 }

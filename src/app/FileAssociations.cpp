@@ -70,7 +70,16 @@ bool SpawnAndWait(const std::vector<std::string>& argv) {
 
 CFileAssociations::CFileAssociations()
     : dataFolder(GetUserDataFolder()), configFolder(GetUserConfigFolder()), executable(GetExecutablePath()),
-      runTool(SpawnAndWait) {}
+      runTool(SpawnAndWait), installed(IsInstalledProgram(executable)) {}
+
+bool CFileAssociations::IsInstalledProgram(const std::wstring& executable) {
+    return FileExists(GetProgramShareFolder(executable) + L"applications/" + kDesktopFileId);
+}
+
+void CFileAssociations::SetExecutable(const std::wstring& path) {
+    executable = path;
+    installed = IsInstalledProgram(path);
+}
 
 std::shared_ptr<CVLSetting> CFileAssociations::Settings() const {
     return settings ? settings : GetSettings();
@@ -127,7 +136,7 @@ std::wstring CFileAssociations::BuildDesktopEntry() const {
     // %F: one file, several files or a folder (folders are scanned).
     text += L"Exec=" + program + L" %F\n";
     text += L"Terminal=false\n";
-    text += L"Categories=Graphics;Viewer;MedicalSoftware;\n";
+    text += L"Categories=Graphics;Viewer;Science;MedicalSoftware;\n";
     text += L"MimeType=" + std::wstring(kMimeType) + L";\n";
     text += L"Actions=Print;\n";
     text += L"\n";
@@ -145,6 +154,7 @@ std::wstring CFileAssociations::BuildMimePackage() {
     text += L"    <comment>" + std::wstring(kDisplayName) + L"</comment>\n";
     text += L"    <glob pattern=\"*.dcm\"/>\n";
     text += L"    <glob pattern=\"*.dcm30\"/>\n";
+    text += L"    <glob pattern=\"DICOMDIR\"/>\n";
     text += L"    <magic priority=\"50\">\n";
     text += L"      <match type=\"string\" offset=\"128\" value=\"DICM\"/>\n";
     text += L"    </magic>\n";
@@ -168,7 +178,8 @@ bool CFileAssociations::RegisterFileType() {
 }
 
 void CFileAssociations::Refresh() {
-    if (!runTool)
+    // The caches of an installed program are the system's; the user's folders get none.
+    if (!runTool || installed)
         return;
     runTool({"update-mime-database", WideToUtf8(WithSlash(dataFolder) + L"mime")});
     runTool({"update-desktop-database", WideToUtf8(WithSlash(dataFolder) + L"applications")});
@@ -229,24 +240,42 @@ void CFileAssociations::UnbindExtension(const std::wstring& extension, bool refr
         Refresh();
 }
 
-CFileAssociations::Answer CFileAssociations::CheckDefaultViewer(bool ask, const Question& question) {
+void CFileAssociations::MakeDefaultViewer() {
+    // RegisterFileType tells the desktop, after its files and before the defaults, which the
+    // desktop reads from mimeapps.list directly.
+    const bool told = !installed && RegisterFileType();
+    BindExtension(L".dcm", false);
+    BindExtension(L".dcm30", false);
+    if (!told)
+        Refresh();
+}
+
+bool CFileAssociations::RegisterAtStartup() {
+    if (installed || !(IsDefaultViewer(L".dcm") || IsDefaultViewer(L".dcm30")))
+        return false;
+    return RegisterFileType();
+}
+
+bool CFileAssociations::ShouldAskDefaultViewer(bool ask) const {
     if (IsDefaultViewer(L".dcm") && IsDefaultViewer(L".dcm30"))
-        return ANSWER_NOT_ASKED;
+        return false;
     const auto store = Settings();
-    if (!ask || !store || !store->IsShowDefaultViewerPrompt() || !question)
+    return ask && store && store->IsShowDefaultViewerPrompt();
+}
+
+void CFileAssociations::ApplyDefaultViewerAnswer(Answer answer) {
+    if (answer == ANSWER_YES) {
+        MakeDefaultViewer();
+    } else if (answer == ANSWER_NOT_NOW) {
+        if (const auto store = Settings())
+            store->SetShowDefaultViewerPrompt(false);
+    }
+}
+
+CFileAssociations::Answer CFileAssociations::CheckDefaultViewer(bool ask, const Question& question) {
+    if (!question || !ShouldAskDefaultViewer(ask))
         return ANSWER_NOT_ASKED;
     const Answer answer = question();
-    switch (answer) {
-    case ANSWER_YES:
-        BindExtension(L".dcm", false);
-        BindExtension(L".dcm30", false);
-        Refresh();
-        break;
-    case ANSWER_NOT_NOW:
-        store->SetShowDefaultViewerPrompt(false);
-        break;
-    default:
-        break;
-    }
+    ApplyDefaultViewerAnswer(answer);
     return answer;
 }

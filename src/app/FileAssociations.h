@@ -10,8 +10,11 @@ class CMimeAppsList;
 class CVLSetting;
 
 // Velmora's file type on a freedesktop desktop: a desktop entry (open, print) and a
-// shared-mime-info package giving ".dcm" and ".dcm30" the DICOM type under XDG_DATA_HOME, and the
-// user's default for that type in mimeapps.list under XDG_CONFIG_HOME.
+// shared-mime-info package giving ".dcm" and ".dcm30" the DICOM type, and the user's default for
+// that type in mimeapps.list under XDG_CONFIG_HOME. An installed program has the entry and the
+// package in its share folder, so only the default goes into the user's home. A program run from
+// its build tree writes the entry and the package under XDG_DATA_HOME itself, once the user has
+// agreed to make it the default viewer.
 class CFileAssociations {
 public:
     // Answers of the "make Velmora your default viewer" question.
@@ -35,21 +38,39 @@ public:
 
     void SetDataFolder(const std::wstring& folder) { dataFolder = folder; }
     void SetConfigFolder(const std::wstring& folder) { configFolder = folder; }
-    void SetExecutable(const std::wstring& path) { executable = path; }
+    // Also decides whether the program is installed (IsInstalledProgram).
+    void SetExecutable(const std::wstring& path);
     void SetSettings(std::shared_ptr<CVLSetting> value) { settings = std::move(value); }
     void SetToolRunner(ToolRunner runner) { runTool = std::move(runner); }
+    // Whether the program is installed: the share folder beside its bin folder (or the install
+    // prefix's) holds the desktop entry.
+    static bool IsInstalledProgram(const std::wstring& executable);
+    bool IsInstalled() const { return installed; }
+    void SetInstalled(bool value) { installed = value; }
 
     // Writes the mime package, then the desktop entry (each step only after the previous one
     // succeeded), then refreshes the desktop's caches. False at the first failed write.
     bool RegisterFileType();
     // True when the user's default for the extension's type is Velmora (".dcm", ".dcm30").
     bool IsDefaultViewer(const std::wstring& extension) const;
-    // Makes Velmora the user's default for the extension's type; failures are ignored.
+    // Makes Velmora the user's default for the extension's type; failures are ignored. `refresh`
+    // updates the desktop's caches of the user's folders (not for an installed program).
     void BindExtension(const std::wstring& extension, bool refresh);
     // Removes Velmora as the user's default for the extension's type; failures are ignored.
     void UnbindExtension(const std::wstring& extension, bool refresh);
-    // The start-up question: asked only when Velmora is not the default for both extensions,
-    // `ask` is set and the "DefaultViewerDlg" setting allows it. Returns the answer acted on.
+    // What the user's "Yes" does: from a build tree the file type is registered in the user's data
+    // folder first; then both extensions are bound and the desktop is told once.
+    void MakeDefaultViewer();
+    // At start-up, before any question: from a build tree that the user made the default viewer,
+    // the registration is written again (the build may have moved); otherwise nothing is written.
+    // True when something was written.
+    bool RegisterAtStartup();
+    // Whether the start-up question is to be asked: Velmora is not the default for both
+    // extensions, `ask` is set and the "DefaultViewerDlg" setting allows it.
+    bool ShouldAskDefaultViewer(bool ask) const;
+    // Acts on the user's answer: "Yes" makes Velmora the default, "Not now" stops the question.
+    void ApplyDefaultViewerAnswer(Answer answer);
+    // The start-up question asked and answered at once. Returns the answer acted on.
     Answer CheckDefaultViewer(bool ask, const Question& question);
 
     // Files written (for the options and for tests).
@@ -75,4 +96,5 @@ private:
     std::wstring executable;
     std::shared_ptr<CVLSetting> settings;
     ToolRunner runTool;
+    bool installed = false;
 };

@@ -11,6 +11,7 @@
 #include "imaging/DicomSupport.h"
 #include "util/FileSystem.h"
 #include "util/PathUtils.h"
+#include "util/UserFolders.h"
 #include "util/Utf8.h"
 
 namespace {
@@ -71,7 +72,6 @@ int MultiplyDivide(int number, int numerator, int denominator) {
 CVLSetting::CVLSetting(std::shared_ptr<ISettingsStore> store)
     : store(store ? std::move(store) : std::make_shared<CMemorySettingsStore>()),
       printOptions(std::make_shared<CPrintOptions>()) {
-    sourceResourcesFolder = Utf8ToWide(VELMORA_SOURCE_RESOURCES);
     if (auto table = Paths()) {
         saveFolder = table->GetDocumentsFolder();
         openFolder = table->GetDocumentsFolder();
@@ -118,8 +118,13 @@ CPresetFilePaths CVLSetting::GetPresetFilePaths() const {
     const auto table = Paths();
     if (!table)
         return CPresetFilePaths();
-    return ChoosePresetFilePaths(table->GetAppConfigFolder(), table->GetExecutableFolder(),
-                                 sourceResourcesFolder);
+    // A path table that was not filled (tests) still names the running program.
+    const std::wstring& executable = table->GetPath(PATH_EXECUTABLE);
+    const std::wstring data =
+        !programDataFolder.empty()
+            ? programDataFolder
+            : GetProgramDataFolder(executable.empty() ? GetExecutablePath() : executable);
+    return ChoosePresetFilePaths(table->GetAppConfigFolder(), table->GetExecutableFolder(), data);
 }
 
 CWindowLevelPresets& CVLSetting::GetPresets() {

@@ -27,8 +27,9 @@ public:
     std::shared_ptr<ISettingsStore> GetStore() const { return store; }
     // The path table for default folders and the preset file; GetPaths() unless one is set here.
     void SetPaths(std::shared_ptr<CVLPath> paths);
-    // The source tree's resources folder, where a build tree finds the default preset file.
-    void SetSourceResourcesFolder(const std::wstring& folder) { sourceResourcesFolder = folder; }
+    // The program's installed data folder (share/velmora/), where the default preset file lies;
+    // found from the executable's place when not set.
+    void SetProgramDataFolder(const std::wstring& folder) { programDataFolder = folder; }
 
     // Start-up: overlay font, preset file, then the animation, export and annotation records.
     // Returns whether the preset file loaded.
@@ -115,7 +116,7 @@ private:
 
     std::shared_ptr<ISettingsStore> store;
     std::shared_ptr<CVLPath> paths;
-    std::wstring sourceResourcesFolder;
+    std::wstring programDataFolder;
 
     std::wstring saveFolder;
     std::wstring openFolder;

@@ -125,3 +125,14 @@ std::wstring GetExecutablePath() {
         buffer.resize(buffer.size() * 2);
     }
 }
+
+std::wstring GetProgramShareFolder(const std::wstring& executablePath) {
+    if (!executablePath.empty()) {
+        const std::wstring bin = ::GetFolder(executablePath, L'/');
+        const std::wstring prefix =
+            bin.size() > 1 && bin.back() == L'/' ? ::GetFolder(bin.substr(0, bin.size() - 1), L'/') : L"";
+        if (!prefix.empty() && prefix.back() == L'/' && DirectoryExists(prefix + L"share/velmora"))
+            return prefix + L"share/";
+    }
+    return AddTrailingBackslash(Utf8ToWide(VELMORA_INSTALL_DATADIR));
+}

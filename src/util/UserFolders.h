@@ -23,3 +23,7 @@ std::wstring GetTempFolder();
 std::wstring GetWorkingFolder();
 // The full path of the running executable (no trailing separator).
 std::wstring GetExecutablePath();
+// The data folder of the installed program ("share/", holding velmora/, applications/, ...):
+// `<executable folder>/../share/` when it holds a "velmora" folder (an installed tree wherever it
+// was unpacked, or a build tree), else the data folder of the install prefix.
+std::wstring GetProgramShareFolder(const std::wstring& executablePath);

@@ -22,6 +22,7 @@ protected:
         environment.Set("XDG_CONFIG_HOME", folder.File("config"));
         associations = std::make_unique<CFileAssociations>();
         associations->SetExecutable(L"/opt/velmora/bin/velmora");
+        associations->SetInstalled(false); // a build tree unless a test says otherwise
         associations->SetSettings(settings);
         associations->SetToolRunner([this](const std::vector<std::string>& argv) {
             tools.push_back(argv);
@@ -79,7 +80,7 @@ TEST_F(FileAssociationsTest, RegisterWritesEntryAndMimePackageAndRefreshesCaches
     std::vector<std::wstring> globs;
     while (package.FindElement(L"glob"))
         globs.push_back(package.GetAttribute(L"pattern"));
-    EXPECT_EQ(globs, (std::vector<std::wstring>{L"*.dcm", L"*.dcm30"}));
+    EXPECT_EQ(globs, (std::vector<std::wstring>{L"*.dcm", L"*.dcm30", L"DICOMDIR"}));
     package.ResetPos();
     package.FindElement(L"mime-info");
     package.EnterElement();
@@ -229,6 +230,90 @@ TEST_F(FileAssociationsTest, CheckDefaultViewerAsksOnlyWhenNeeded) {
     associations->BindExtension(L".dcm", false);
     EXPECT_EQ(associations->CheckDefaultViewer(true, question), CFileAssociations::ANSWER_NOT_ASKED);
     EXPECT_EQ(asked, 0);
+}
+
+// The user's home gets nothing before the user has answered; an installed program then writes only
+// the default into mimeapps.list, a build tree also its desktop entry and mime package.
+TEST_F(FileAssociationsTest, NothingIsWrittenBeforeTheAnswerAndOnlyTheDefaultWhenInstalled) {
+    struct Case {
+        bool installed;
+        CFileAssociations::Answer answer;
+        bool registered; // desktop entry and mime package in the user's data folder
+        bool bound;
+        size_t toolRuns;
+    };
+    const Case cases[] = {
+        {false, CFileAssociations::ANSWER_YES, true, true, 2},
+        {false, CFileAssociations::ANSWER_NO, false, false, 0},
+        {false, CFileAssociations::ANSWER_NOT_NOW, false, false, 0},
+        {true, CFileAssociations::ANSWER_YES, false, true, 0},
+        {true, CFileAssociations::ANSWER_NO, false, false, 0},
+        {true, CFileAssociations::ANSWER_NOT_NOW, false, false, 0},
+    };
+    const auto data = folder.Path() / "data";
+    const auto config = folder.Path() / "config";
+    for (const auto& c : cases) {
+        const std::string how = std::string(c.installed ? "installed, " : "build tree, ") +
+                                std::to_string(static_cast<int>(c.answer));
+        std::filesystem::remove_all(data);
+        std::filesystem::remove_all(config);
+        settings->SetShowDefaultViewerPrompt(true);
+        tools.clear();
+        associations->SetInstalled(c.installed);
+
+        EXPECT_FALSE(associations->RegisterAtStartup()) << how;
+        bool emptyWhenAsked = false;
+        const auto question = [&] {
+            emptyWhenAsked = !std::filesystem::exists(data) && !std::filesystem::exists(config);
+            return c.answer;
+        };
+        EXPECT_EQ(associations->CheckDefaultViewer(true, question), c.answer) << how;
+        EXPECT_TRUE(emptyWhenAsked) << how;
+
+        EXPECT_EQ(std::filesystem::exists(data / "applications/velmora.desktop"), c.registered) << how;
+        EXPECT_EQ(std::filesystem::exists(data / "mime/packages/velmora.xml"), c.registered) << how;
+        EXPECT_EQ(std::filesystem::exists(data), c.registered) << how;
+        EXPECT_EQ(associations->IsDefaultViewer(L".dcm") && associations->IsDefaultViewer(L".dcm30"), c.bound)
+            << how;
+        // Only mimeapps.list in the config folder, and only after "Yes".
+        std::vector<std::string> configFiles;
+        if (std::filesystem::exists(config))
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(config))
+                configFiles.push_back(entry.path().filename().string());
+        EXPECT_EQ(configFiles,
+                  c.bound ? std::vector<std::string>{"mimeapps.list"} : std::vector<std::string>{})
+            << how;
+        EXPECT_EQ(tools.size(), c.toolRuns) << how;
+
+        // The next start keeps a build tree's agreed registration up to date; an installed program
+        // writes nothing.
+        std::filesystem::remove_all(data);
+        EXPECT_EQ(associations->RegisterAtStartup(), c.registered) << how;
+        EXPECT_EQ(std::filesystem::exists(data / "applications/velmora.desktop"), c.registered) << how;
+    }
+}
+
+// An unpacked or installed tree is recognised by the desktop entry in the share folder beside bin/;
+// a build tree (share/velmora without applications/) is not.
+TEST(FileAssociationsInstall, InstalledProgramIsKnownByItsDesktopEntry) {
+    CTestFolder root;
+    std::filesystem::create_directories(root.Path() / "usr/share/velmora");
+    const std::wstring program = root.WFile("usr/bin/velmora");
+    EXPECT_FALSE(CFileAssociations::IsInstalledProgram(program));
+    std::filesystem::create_directories(root.Path() / "usr/share/applications");
+    WriteBytes(root.File("usr/share/applications/velmora.desktop"), "[Desktop Entry]\n");
+    EXPECT_TRUE(CFileAssociations::IsInstalledProgram(program));
+    CFileAssociations associations;
+    associations.SetExecutable(program);
+    EXPECT_TRUE(associations.IsInstalled());
+    associations.SetExecutable(root.WFile("elsewhere/bin/velmora"));
+    EXPECT_FALSE(associations.IsInstalled());
+}
+
+// The package installs the same mime description a build tree registers for the user.
+TEST(FileAssociationsInstall, InstalledMimePackageIsTheOneRegisteredFromABuildTree) {
+    const std::string installed = ReadBytes(std::string(VELMORA_PACKAGING_DIR) + "/velmora-mime.xml");
+    EXPECT_EQ(installed, WideToUtf8(CFileAssociations::BuildMimePackage()));
 }
 
 TEST(MimeAppsList, KeepsLinesAndMissingFinalNewline) {

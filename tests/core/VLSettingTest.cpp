@@ -11,7 +11,9 @@
 #include "app/VLSetting.h"
 #include "app/WindowLevelPresets.h"
 #include "export/PrintOptions.h"
+#include "util/FileSystem.h"
 #include "util/MessageService.h"
+#include "util/UserFolders.h"
 #include "util/Utf8.h"
 
 namespace fs = std::filesystem;
@@ -29,7 +31,7 @@ protected:
     std::unique_ptr<CVLSetting> MakeSettings() {
         auto settings = std::make_unique<CVLSetting>(CConfigSettingsStore::OpenFile(ConfigFile()));
         settings->SetPaths(paths);
-        settings->SetSourceResourcesFolder(folder.WFile("resources"));
+        settings->SetProgramDataFolder(folder.WFile("resources"));
         return settings;
     }
     std::wstring ConfigFile() const { return folder.WFile("Velmora.conf"); }
@@ -314,39 +316,54 @@ TEST(PresetFilePaths, ChoosesTheFirstFileThatExists) {
     const fs::path root = folder.Path();
     const std::wstring app = Utf8ToWide((root / "config" / "Velmora").string()) + L"/";
     const std::wstring exe = Utf8ToWide((root / "bin").string()) + L"/";
-    const std::wstring resources = Utf8ToWide((root / "resources").string());
+    const std::wstring data = Utf8ToWide((root / "share" / "velmora").string());
     const std::wstring user = app + L"windowlevels.xml";
     const std::wstring installed = exe + L"settings/windowlevels.xml";
-    const std::wstring source = resources + L"/settings/windowlevels.xml";
+    const std::wstring shared = data + L"/settings/windowlevels.xml";
 
-    // Nothing anywhere: read where the installed default belongs, write the user's copy.
-    CPresetFilePaths chosen = ChoosePresetFilePaths(app, exe, resources);
+    // Nothing anywhere: read where the default beside the executable belongs, write the user's copy.
+    CPresetFilePaths chosen = ChoosePresetFilePaths(app, exe, data);
     EXPECT_EQ(chosen.readPath, installed);
     EXPECT_EQ(chosen.writePath, user);
 
-    WritePreset(root / "resources" / "settings" / "windowlevels.xml", "source");
-    EXPECT_EQ(ChoosePresetFilePaths(app, exe, resources).readPath, source);
+    WritePreset(root / "share" / "velmora" / "settings" / "windowlevels.xml", "shared");
+    EXPECT_EQ(ChoosePresetFilePaths(app, exe, data).readPath, shared);
 
     WritePreset(root / "bin" / "settings" / "windowlevels.xml", "installed");
-    EXPECT_EQ(ChoosePresetFilePaths(app, exe, resources).readPath, installed);
+    EXPECT_EQ(ChoosePresetFilePaths(app, exe, data).readPath, installed);
 
     WritePreset(root / "config" / "Velmora" / "windowlevels.xml", "user");
-    chosen = ChoosePresetFilePaths(app, exe, resources);
+    chosen = ChoosePresetFilePaths(app, exe, data);
     EXPECT_EQ(chosen.readPath, user);
     EXPECT_EQ(chosen.writePath, user);
 }
 
 TEST(PresetFilePaths, FoldersThatAreUnknownAreSkipped) {
     CTestFolder folder;
-    WritePreset(folder.Path() / "resources" / "settings" / "windowlevels.xml", "source");
-    const std::wstring resources = folder.WFile("resources");
-    const CPresetFilePaths chosen = ChoosePresetFilePaths(L"", L"", resources);
-    EXPECT_EQ(chosen.readPath, resources + L"/settings/windowlevels.xml");
+    WritePreset(folder.Path() / "share" / "velmora" / "settings" / "windowlevels.xml", "shared");
+    const std::wstring data = folder.WFile("share/velmora");
+    const CPresetFilePaths chosen = ChoosePresetFilePaths(L"", L"", data);
+    EXPECT_EQ(chosen.readPath, data + L"/settings/windowlevels.xml");
     EXPECT_EQ(chosen.writePath, L"");
     // A folder where the user's file should be is not a file to read.
     fs::create_directories(folder.Path() / "app" / "windowlevels.xml");
-    EXPECT_EQ(ChoosePresetFilePaths(folder.WFile("app"), L"", resources).readPath,
-              resources + L"/settings/windowlevels.xml");
+    EXPECT_EQ(ChoosePresetFilePaths(folder.WFile("app"), L"", data).readPath,
+              data + L"/settings/windowlevels.xml");
+}
+
+// The programs find their data in share/ beside bin/ wherever the tree was installed or unpacked,
+// and in the install prefix otherwise; the build tree is laid out the same way.
+TEST(PresetFilePaths, ProgramDataIsFoundBesideTheExecutable) {
+    CTestFolder folder;
+    fs::create_directories(folder.Path() / "usr" / "share" / "velmora");
+    EXPECT_EQ(GetProgramShareFolder(folder.WFile("usr/bin/velmora")), folder.WFile("usr/share") + L"/");
+    const std::wstring prefix = GetProgramShareFolder(folder.WFile("opt/bin/velmora"));
+    EXPECT_EQ(prefix.rfind(folder.WFile(""), 0), std::wstring::npos) << WideToUtf8(prefix);
+    EXPECT_EQ(prefix.back(), L'/');
+    EXPECT_EQ(GetProgramShareFolder(L"velmora"), prefix);
+    // This test program lies in the build tree, whose share/velmora holds the default presets.
+    EXPECT_TRUE(
+        FileExists(GetProgramShareFolder(GetExecutablePath()) + L"velmora/settings/windowlevels.xml"));
 }
 
 TEST_F(VLSettingTest, PresetsLoadFromTheDefaultAndSaveToTheUsersCopy) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DialogTestSupport.h"
+#include "GuiTestSupport.h"
 #include "ScopedEnvironment.h"
 #include "TestFolder.h"
 #include "app/MimeAppsList.h"
@@ -21,7 +22,8 @@ protected:
         environment.Set("XDG_CONFIG_HOME", folder.File("config"));
         std::filesystem::create_directories(folder.Path() / "config");
         WriteBytes(folder.File("config/mimeapps.list"), kList);
-        associations = std::make_unique<CFileAssociations>();
+        associations = std::make_shared<CFileAssociations>();
+        associations->SetInstalled(false);
         associations->SetToolRunner([this](const std::vector<std::string>& argv) {
             tools.push_back(argv.front());
             return true;
@@ -29,11 +31,22 @@ protected:
     }
     ~DefaultViewerDlgTest() override { GetSettings()->SetShowDefaultViewerPrompt(savedPrompt); }
 
-    // Runs the start-up check and answers the dialog with `act`.
+    // Runs the start-up check and answers the question with `act`; the question does not block,
+    // so the check returns before the answer.
     CFileAssociations::Answer Check(std::function<void(wxDialog&)> act) {
-        return DriveModal<CFileAssociations::Answer>(
-            "default_viewer_dialog", std::move(act),
-            [this] { return CheckDefaultViewerAtStartup(nullptr, true, *associations); }, shown);
+        auto answer = std::make_shared<CFileAssociations::Answer>(CFileAssociations::ANSWER_NOT_ASKED);
+        CVLDefaultViewer* question = CheckDefaultViewerAtStartup(
+            nullptr, true, associations, [answer](CFileAssociations::Answer given) { *answer = given; });
+        shown = question != nullptr;
+        if (!question)
+            return *answer;
+        EXPECT_TRUE(question->IsShown());
+        EXPECT_FALSE(question->IsModal());
+        act(*question);
+        if (question->IsShown())
+            question->Close(); // left unanswered: the close box
+        EXPECT_TRUE(PumpUntil([&] { return !FindNamed<wxDialog>(nullptr, "default_viewer_dialog"); }));
+        return *answer;
     }
     bool VelmoraIsDefault() const {
         CMimeAppsList list;
@@ -47,7 +60,7 @@ protected:
     CScopedEnvironment environment;
     CScopedSettingsStore settingsStore;
     const bool savedPrompt = GetSettings()->IsShowDefaultViewerPrompt(); // through the empty store
-    std::unique_ptr<CFileAssociations> associations;
+    std::shared_ptr<CFileAssociations> associations;
     std::vector<std::string> tools;
     bool shown = false;
 };
@@ -99,8 +112,13 @@ TEST_F(DefaultViewerDlgTest, EachAnswerDoesWhatItSays) {
         CScopedSettingsStore fresh;
         GetSettings()->SetShowDefaultViewerPrompt(true);
         WriteBytes(folder.File("config/mimeapps.list"), kList);
+        std::filesystem::remove_all(folder.Path() / "data");
         tools.clear();
         EXPECT_EQ(Check(c.act), c.answer) << c.how;
+        // Run from a build tree, only "Yes" registers the file type in the user's data folder.
+        EXPECT_EQ(std::filesystem::exists(folder.Path() / "data/applications/velmora.desktop"), c.bound)
+            << c.how;
+        EXPECT_EQ(std::filesystem::exists(folder.Path() / "data"), c.bound) << c.how;
         EXPECT_TRUE(shown) << c.how;
         EXPECT_EQ(VelmoraIsDefault(), c.bound) << c.how;
         EXPECT_EQ(fresh.store->ReadInt(L"DefaultViewerDlg", -1), c.prompt) << c.how;
