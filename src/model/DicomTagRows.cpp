@@ -82,6 +82,20 @@ bool CDicomTagRows::Matches(const Row& row, const std::wstring& text) {
     return false;
 }
 
+std::wstring CDicomTagRows::ShownValue(const Row& row, size_t maxLength) {
+    if (row.value.size() <= maxLength)
+        return row.value;
+    size_t cut = row.value.rfind(L'\\', maxLength);
+    if (cut == std::wstring::npos || cut == 0)
+        cut = maxLength;
+    std::wstring shown = row.value.substr(0, cut) + L"\u2026";
+    if (row.valueCount > 1)
+        shown += L" (" + std::to_wstring(row.valueCount) + L" values)";
+    else
+        shown += L" (" + std::to_wstring(row.value.size()) + L" characters)";
+    return shown;
+}
+
 std::vector<CDicomTagRows::Row> CDicomTagRows::Build(DcmItem* dataset) {
     std::vector<Row> rows;
     if (!dataset)
@@ -124,8 +138,11 @@ std::vector<CDicomTagRows::Row> CDicomTagRows::Build(DcmItem* dataset) {
         else
             row.description = DictionaryName(tag);
         row.vr = Widen(DcmVR(vr).getVRName());
-        if (object->isLeaf() && vr != EVR_OB && vr != EVR_OW)
-            row.value = GetElementText(static_cast<DcmElement*>(object), codePage);
+        if (object->isLeaf()) {
+            row.valueCount = object->getVM();
+            if (vr != EVR_OB && vr != EVR_OW)
+                row.value = GetElementText(static_cast<DcmElement*>(object), codePage);
+        }
         rows.push_back(std::move(row));
     }
     return rows;

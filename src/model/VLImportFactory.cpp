@@ -20,6 +20,7 @@
 #include "model/DicomContainer.h"
 #include "model/DicomHeaderReader.h"
 #include "model/Progress.h"
+#include "picture/PictureCodec.h"
 #include "util/BackgroundTask.h"
 #include "util/FolderListing.h"
 #include "util/MessageService.h"
@@ -180,8 +181,9 @@ std::shared_ptr<CBaseObject> CVLImportFactory::Open(const std::wstring& path) {
         if (!folder.empty() && ::stat(WideToUtf8(folder).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
             // The hierarchy is built wholly by the task and handed over here, once the task has ended.
             std::shared_ptr<CDicomContainer> container;
-            const CTaskOutcome outcome = RunTask(L"Scanning " + ReplaceEscapedBytes(path),
-                                                 [&](CTaskControl& control) { container = ScanFolder(path, &control); });
+            const CTaskOutcome outcome =
+                RunTask(L"Scanning " + ReplaceEscapedBytes(path),
+                        [&](CTaskControl& control) { container = ScanFolder(path, &control); });
             if (!outcome.failure.empty()) {
                 GetMessageService().ShowMessage(L"Could not scan " + ReplaceEscapedBytes(path) + L": " +
                                                 outcome.failure);
@@ -203,9 +205,14 @@ std::shared_ptr<CBaseObject> CVLImportFactory::Open(const std::wstring& path) {
         if (auto container = OpenDicomFile(path, &reason))
             return container;
         // A DICOM file that cannot be shown is no picture either: its reason is the one to give.
-        if (reason.empty())
-            if (auto picture = OpenPictureFile(path))
+        if (reason.empty()) {
+            std::wstring pictureReason;
+            if (auto picture = OpenPictureFile(path, &pictureReason))
                 return picture;
+            // Neither: the reader that recognised the file's signature says why.
+            if (GetPictureFormatOfFile(path) != PictureFileFormat::Unknown)
+                reason = pictureReason;
+        }
     }
     GetMessageService().ShowMessage(L"Could not open file " + ReplaceEscapedBytes(path) +
                                     (reason.empty() ? L"" : L": " + reason));
@@ -213,7 +220,7 @@ std::shared_ptr<CBaseObject> CVLImportFactory::Open(const std::wstring& path) {
 }
 
 std::shared_ptr<CDicomContainer> CVLImportFactory::ScanFolder(const std::wstring& folder,
-                                                               CTaskControl* control) {
+                                                              CTaskControl* control) {
     InitDicomSupport(); // also quiets DCMTK's log, which would complain about every file that is not DICOM
     const std::wstring root = FolderOfScanPath(folder);
     if (root.empty())
@@ -375,8 +382,9 @@ std::shared_ptr<CDicomContainer> CVLImportFactory::OpenDicomFile(const std::wstr
         // A file DCMTK reads as DICOM but cannot show has a reason worth telling.
         if (reason && image->GetDataset())
             *reason = image->GetLoadFailure();
-        else if (reason && image->GetLoadFailure().rfind(L"Sequences nest", 0) == 0)
-            *reason = image->GetLoadFailure();
+        else if (reason && (image->GetLoadFailure().rfind(L"Sequences ", 0) == 0 ||
+                            image->GetLoadFailure().rfind(L"Deflated ", 0) == 0))
+            *reason = image->GetLoadFailure(); // refused by a bound of the file read
         return {};
     }
     DcmDataset* dataset = image->GetDataset();
@@ -391,10 +399,11 @@ std::shared_ptr<CDicomContainer> CVLImportFactory::OpenDicomFile(const std::wstr
     return container;
 }
 
-std::shared_ptr<CCommonImageObject> CVLImportFactory::OpenPictureFile(const std::wstring& path) {
+std::shared_ptr<CCommonImageObject> CVLImportFactory::OpenPictureFile(const std::wstring& path,
+                                                                      std::wstring* reason) {
     if (!IsRegularFile(path))
         return {};
-    return ::OpenPictureFile(path);
+    return ::OpenPictureFile(path, reason);
 }
 
 std::shared_ptr<CVLImportFactory> GetImportFactory() {

@@ -33,8 +33,10 @@ public:
     // A one-image hierarchy of a DICOM file, loaded; empty when the file cannot be loaded, with
     // `reason` (when given) set to why when the file is DICOM but cannot be shown.
     std::shared_ptr<CDicomContainer> OpenDicomFile(const std::wstring& path, std::wstring* reason = nullptr);
-    // The picture file as an image; empty when it cannot be read as a picture.
-    std::shared_ptr<CCommonImageObject> OpenPictureFile(const std::wstring& path);
+    // The picture file as an image; empty when it cannot be read as a picture, with the picture reader's
+    // reason in `reason` when given.
+    std::shared_ptr<CCommonImageObject> OpenPictureFile(const std::wstring& path,
+                                                        std::wstring* reason = nullptr);
 
     // How many threads read headers during a folder scan (at least 1; 2 by default). The hierarchy is
     // the same whatever the count.
