@@ -215,7 +215,7 @@ TEST(CliWriteFaults, ALinkOrFifoAtTheDestinationIsNeverWrittenThrough) {
 // The demo study on a disk that fills part way fails and leaves no cut file, visible or hidden.
 TEST(CliWriteFaults, ADemoCutShortLeavesNoPartialFile) {
     CTestFolder demo;
-    const auto run = RunCliLine("demo " + Quote(demo.Path().string()), "ulimit -f 200; ");
+    const auto run = RunCliLine("demo " + Quote(demo.Path().string()), "ulimit -f 400; ");
     EXPECT_EQ(run.status, 1) << run.Combined();
     size_t files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(demo.Path())) {
