@@ -42,10 +42,14 @@ std::string LimitText(uint64_t limit) {
 }
 
 // Inflates raw deflate data (the transfer syntax's form; a zlib header is taken too) into `out`, never
-// past `limit` bytes. Empty when it succeeded, otherwise why not.
-std::string Inflate(const unsigned char* data, size_t size, uint64_t limit, std::string& out) {
+// past `limit` bytes; with `out` null only counts, into `inflated` as always. Empty when it succeeded,
+// otherwise why not.
+std::string Inflate(const unsigned char* data, size_t size, uint64_t limit, std::string* out,
+                    uint64_t& inflated) {
     for (const int windowBits : {-MAX_WBITS, MAX_WBITS + 32}) {
-        out.clear();
+        inflated = 0;
+        if (out)
+            out->clear();
         z_stream stream{};
         if (inflateInit2(&stream, windowBits) != Z_OK)
             return "the inflater cannot start";
@@ -61,11 +65,13 @@ std::string Inflate(const unsigned char* data, size_t size, uint64_t limit, std:
             const int status = inflate(&stream, Z_NO_FLUSH);
             consumed += given - stream.avail_in;
             const size_t produced = sizeof chunk - stream.avail_out;
-            if (out.size() + produced > limit) {
+            if (inflated + produced > limit) {
                 failure = "deflated data set inflates past " + LimitText(limit);
                 break;
             }
-            out.append(reinterpret_cast<const char*>(chunk), produced);
+            inflated += produced;
+            if (out)
+                out->append(reinterpret_cast<const char*>(chunk), produced);
             // The end of the stream, or data that ends without it: what was inflated is read as it is.
             if (status == Z_STREAM_END || (status == Z_BUF_ERROR && produced == 0))
                 break;
@@ -76,7 +82,7 @@ std::string Inflate(const unsigned char* data, size_t size, uint64_t limit, std:
         }
         inflateEnd(&stream);
         // Data that is not raw deflate from its first byte is tried once more with a zlib header.
-        const bool tryHeader = windowBits == -MAX_WBITS && out.empty() && !failure.empty() &&
+        const bool tryHeader = windowBits == -MAX_WBITS && inflated == 0 && !failure.empty() &&
                                failure.rfind("deflated data set inflates", 0) != 0;
         if (!tryHeader)
             return failure;
@@ -115,9 +121,15 @@ CDicomReadResult ReadDeflatedDicom(const std::string& bytes, size_t start, DcmFi
             result.parseError = "the meta header runs past the end of the file";
             return result;
         }
+        // Counted first, keeping nothing, so that a bomb costs no memory; then inflated into its exact size.
+        const auto* deflated = reinterpret_cast<const unsigned char*>(bytes.data()) + start;
+        uint64_t size = 0;
+        result.refusal = Inflate(deflated, bytes.size() - start, GetDecodedPixelLimit(), nullptr, size);
+        if (!result.refusal.empty())
+            return result;
         std::string inflated;
-        result.refusal = Inflate(reinterpret_cast<const unsigned char*>(bytes.data()) + start,
-                                 bytes.size() - start, GetDecodedPixelLimit(), inflated);
+        inflated.reserve(static_cast<size_t>(size));
+        result.refusal = Inflate(deflated, bytes.size() - start, size, &inflated, size);
         if (!result.refusal.empty())
             return result;
         // The inflated elements are walked like those of any file before DCMTK parses them.
