@@ -1,6 +1,9 @@
 // Writes hostile DICOM inputs for bench/fuzz_cli.sh: mutations of generated files (byte flips,
 // truncations, lengths set to 0xFFFFFFFF, absurd geometry, sequences nested 10,000 deep, items never
-// closed) and of a generated DICOMDIR (the same, plus record offsets that loop or point past the end).
+// closed), a generated DICOMDIR (the same, plus record offsets that loop or point past the end), and
+// crafted files: meta headers nested 30,000 deep, deflate bombs (below and past the decoded-pixel bound
+// of a run), value-count blow-ups (a million items, 100,000 values, 60,000 private elements) and
+// oversized pictures (a PNG, JPEG and JPEG 2000 codestreams in DICOM declaring sizes nothing holds).
 //
 //   fuzz_cases OUT_FOLDER COUNT [SEED]
 //
@@ -186,9 +189,43 @@ int main(int argc, char** argv) {
     }
     const std::string good = images.front();
 
+    // The crafted files, written once and copied into their cases. The bombs straddle the decoded-pixel
+    // bound of a run under fuzz_cli.sh's 4 GB of address space (1 GB).
+    const fs::path bombSmall = seeds / "bomb-small.dcm", bombLarge = seeds / "bomb-large.dcm";
+    const fs::path manyItems = seeds / "items.dcm", manyValues = seeds / "values.dcm",
+                   manyPrivate = seeds / "private.dcm";
+    {
+        CSyntheticImage desc = SeedImage(0);
+        if (!WriteDeflateBomb(bombSmall.string(), uint64_t(64) << 20) ||
+            !WriteDeflateBomb(bombLarge.string(), uint64_t(1536) << 20) ||
+            !WriteManyItemsImage(desc, manyItems.string(), 1000000) ||
+            !WriteSyntheticImage(desc, manyValues.string()) ||
+            !WriteSyntheticImage(desc, manyPrivate.string())) {
+            std::fprintf(stderr, "fuzz_cases: cannot write the crafted seeds\n");
+            return 1;
+        }
+        DcmFileFormat values;
+        values.loadFile(manyValues.c_str());
+        std::string centres;
+        for (int i = 0; i < 100000; ++i)
+            centres += (i ? "\\" : "") + std::to_string(i % 4096) + ".25";
+        values.getDataset()->putAndInsertString(DCM_WindowCenter, centres.c_str());
+        values.getDataset()->putAndInsertString(DCM_WindowWidth, centres.c_str());
+        // Implicit VR: a value this long has no 16-bit length for explicit VR to give.
+        values.saveFile(manyValues.c_str(), EXS_LittleEndianImplicit);
+        DcmFileFormat privateFile;
+        privateFile.loadFile(manyPrivate.c_str());
+        for (unsigned group = 0x0011; group <= 0x00FF; group += 2)
+            for (unsigned element = 0x1000; element < 0x1000 + 500; ++element)
+                privateFile.getDataset()->putAndInsertString(
+                    DcmTag(static_cast<Uint16>(group), static_cast<Uint16>(element), EVR_LO), "private");
+        privateFile.saveFile(manyPrivate.c_str(), EXS_LittleEndianExplicit);
+    }
+
     static const char* const kinds[] = {
-        "byte-flip",      "truncation",    "length-ffffffff", "absurd-geometry", "deep-nesting",
-        "unclosed-items", "dicomdir-flip", "dicomdir-cut",    "dicomdir-length", "dicomdir-offsets"};
+        "byte-flip",      "truncation",    "length-ffffffff", "absurd-geometry",  "deep-nesting",
+        "unclosed-items", "dicomdir-flip", "dicomdir-cut",    "dicomdir-length",  "dicomdir-offsets",
+        "meta-nesting",   "deflate-bomb",  "value-blowup",    "oversized-picture"};
     std::map<std::string, int> made;
     for (int index = 0; index < count; ++index) {
         char name[32];
@@ -197,7 +234,7 @@ int main(int argc, char** argv) {
         fs::remove_all(folder);
         fs::create_directories(folder);
         WriteAll((folder / "good.dcm").string(), good);
-        const int kind = index % 10;
+        const int kind = index % 14;
         std::string bytes = images[random() % images.size()];
         const std::string target = (folder / "input.dcm").string();
         switch (kind) {
@@ -239,6 +276,52 @@ int main(int argc, char** argv) {
             desc.transferSyntax = random() % 2 ? EXS_LittleEndianImplicit : EXS_LittleEndianExplicit;
             WriteNestedSequenceImage(desc, target, kind == 4 ? 10000 : 1 + random() % 50, random() % 2 == 0,
                                      kind == 4);
+            break;
+        }
+        case 10: {
+            CSyntheticImage desc = SeedImage(0);
+            WriteMetaNestedImage(desc, target, random() % 3 == 0 ? 1 + random() % 90 : 30000);
+            break;
+        }
+        case 11:
+            if (random() % 2) {
+                fs::copy_file(random() % 2 ? bombSmall : bombLarge, target,
+                              fs::copy_options::overwrite_existing);
+            } else {
+                // A deflated copy of a nested or a good file.
+                CSyntheticImage desc = SeedImage(0);
+                const std::string plain = (folder / "plain.tmp").string();
+                if (random() % 2)
+                    WriteNestedSequenceImage(desc, plain, 10000, false);
+                else
+                    WriteSyntheticImage(desc, plain);
+                WriteDeflatedCopy(plain, target);
+                fs::remove(plain);
+            }
+            break;
+        case 12: {
+            const fs::path sources[] = {manyItems, manyValues, manyPrivate};
+            fs::copy_file(sources[random() % 3], target, fs::copy_options::overwrite_existing);
+            break;
+        }
+        case 13: {
+            CSyntheticImage desc = SeedImage(0);
+            switch (random() % 4) {
+            case 0:
+                WriteAll(target, DeclaredSizePng(20000, 20000));
+                break;
+            case 1:
+                desc.rows = desc.columns = 100;
+                WriteDeclaredCodestreamImage(desc, target, true, 6291504, 100);
+                break;
+            case 2:
+                desc.rows = desc.columns = 30000;
+                WriteDeclaredCodestreamImage(desc, target, false, 30000, 30000);
+                break;
+            default:
+                desc.rows = desc.columns = 100;
+                WriteDeclaredCodestreamImage(desc, target, false, 30000, 30000);
+            }
             break;
         }
         default: {

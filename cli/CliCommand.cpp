@@ -20,7 +20,26 @@ std::shared_ptr<CBaseObject> CliOpenPath(const std::string& path) {
 }
 
 int CliFail(const std::string& message) {
-    std::fprintf(stderr, "velmora-cli: %s\n", message.c_str());
+    // Toolkits' texts (OpenCV's assertions, DCMTK's conditions) come over several lines: joined here,
+    // every failure is one line.
+    std::string line;
+    bool pendingBreak = false;
+    for (const char c : message) {
+        if (c == '\n' || c == '\r') {
+            pendingBreak = !line.empty();
+            continue;
+        }
+        if (pendingBreak && (c == ' ' || c == '\t'))
+            continue;
+        if (pendingBreak) {
+            while (!line.empty() && line.back() == ' ')
+                line.pop_back();
+            line += "; ";
+            pendingBreak = false;
+        }
+        line += c;
+    }
+    std::fprintf(stderr, "velmora-cli: %s\n", line.c_str());
     return 1;
 }
 

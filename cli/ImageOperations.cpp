@@ -10,6 +10,7 @@
 #include "imaging/DCMImageObject.h"
 #include "imaging/FilterTable.h"
 #include "imaging/ImageCasts.h"
+#include "picture/PictureCodec.h"
 #include "util/RegularFile.h"
 #include "util/Utf8.h"
 
@@ -62,9 +63,12 @@ std::shared_ptr<CImageObject> OpenImage(const std::string& path, int frame, std:
     reason = dicom->GetLoadFailure();
     if (dicom->GetDataset() || !CRegularFile(path).IsOpen())
         return nullptr; // DICOM whose pixels cannot be shown, or no regular file at all (a FIFO would block)
-    auto picture = OpenPictureFile(wide);
+    std::wstring pictureReason;
+    auto picture = OpenPictureFile(wide, &pictureReason);
     if (picture)
         reason.clear();
+    else if (GetPictureFormatOfFile(wide) != PictureFileFormat::Unknown)
+        reason = pictureReason; // the reader that recognised the signature says why, not DCMTK
     return picture;
 }
 
@@ -190,7 +194,8 @@ std::shared_ptr<CImageObject> PrepareImage(const std::string& input, std::vector
     std::wstring reason;
     auto image = OpenImage(input, frame, reason);
     if (!image) {
-        CliFail("could not open " + input + (reason.empty() ? "" : ": " + WideToUtf8(ReplaceEscapedBytes(reason))));
+        CliFail("could not open " + input +
+                (reason.empty() ? "" : ": " + WideToUtf8(ReplaceEscapedBytes(reason))));
         return nullptr;
     }
     for (const auto& op : operations)

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@
 #include "imaging/ModalityPixels.h"
 
 namespace {
+
+// No image is near this wide; coordinates past it are refused.
+constexpr double kFarthestCoordinate = 1e9;
 
 // One shape to measure and its coordinates, image pixels after the operations.
 struct Shape {
@@ -53,8 +57,10 @@ MeasureRequest ParseMeasureRequest(const std::vector<std::string>& args) {
             Shape shape{arg.substr(2), {}};
             for (size_t n = 0; n < count; ++n) {
                 const double value = CliParseDouble(CliTakeValue(args, i, arg), arg);
-                if (!std::isfinite(value))
-                    throw CUsageError(arg + " takes finite numbers");
+                // Measurements are kept in single precision: far beyond any image, squares and sums of
+                // coordinates would overflow into infinities and NaN.
+                if (!std::isfinite(value) || std::fabs(value) > kFarthestCoordinate)
+                    throw CUsageError(arg + " takes coordinates from -1e9 to 1e9");
                 shape.values.push_back(value);
             }
             if ((shape.kind == "rect" || shape.kind == "ellipse") &&
@@ -78,6 +84,9 @@ std::string Number(double value) {
 
 // Measurements the annotation objects keep in single precision, printed with the digits they hold.
 std::string SingleNumber(float value) {
+    // A figure that did not come out finite is no measurement: never printed as one.
+    if (!std::isfinite(value))
+        throw std::runtime_error("the measurement does not come out as a finite number");
     char text[32];
     std::snprintf(text, sizeof text, "%.7g", static_cast<double>(value));
     return text;

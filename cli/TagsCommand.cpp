@@ -8,14 +8,10 @@
 #include "CliCommand.h"
 #include "imaging/DicomReadFailure.h"
 #include "imaging/DicomSupport.h"
-#include "model/DicomNestingCheck.h"
+#include "model/DicomFileReader.h"
 #include "model/DicomTagRows.h"
 #include "model/DictionaryVR.h"
-#include "util/RegularFile.h"
 #include "util/Utf8.h"
-
-#include <cerrno>
-#include <cstring>
 
 int RunTags(const std::vector<std::string>& args) {
     if (args.empty())
@@ -27,23 +23,11 @@ int RunTags(const std::vector<std::string>& args) {
         throw CUsageError("unknown option '" + path + "'");
 
     InitDicomSupport(); // DCMTK's own log would add lines to the one-line failure message
-    // Only a regular file is read (a FIFO would block), and one nested too deep for DCMTK's parser is
-    // refused.
-    CRegularFile input(path);
-    if (!input.IsOpen())
-        return CliFail("cannot read " + path + ": " +
-                       (input.GetError() == EINVAL ? std::string("not a regular file")
-                                                   : std::strerror(input.GetError())));
-    if (IsNestedTooDeep(input.GetDescriptor(), input.GetSize()))
-        return CliFail("cannot read " + path + ": sequences nest deeper than " +
-                       std::to_string(kMaxSequenceDepth) + " levels");
+    // Only a regular file is read (a FIFO would block), under the bounds of every file read.
     DcmFileFormat file;
-    TakeDicomComplaint();
-    OFCondition status = file.loadFile(input.GetReopenPath().c_str());
-    if (status.bad())
-        return CliFail(
-            "cannot read " + path + ": " +
-            WideToUtf8(DescribeReadFailure(input.GetReopenPath(), file, status, TakeDicomComplaint())));
+    const CDicomReadResult read = ReadDicomFile(path, file);
+    if (!read.Good())
+        return CliFail("cannot read " + path + ": " + read.Reason());
     // A file cut inside its meta header reads "well" with nothing in it.
     if (file.getDataset()->card() == 0)
         return CliFail("cannot read " + path + ": it holds no data set");

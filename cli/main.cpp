@@ -10,6 +10,7 @@
 #include "imaging/DataDictionary.h"
 #include "imaging/DicomSupport.h"
 #include "util/Utf8.h"
+#include "util/ReplacementFile.h"
 
 namespace {
 
@@ -84,6 +85,8 @@ void PrintUsage(FILE* out) {
 int main(int argc, char** argv) {
     // A write past a file-size limit then fails with a reason instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Ended by SIGINT or SIGTERM, a write leaves no hidden temporary file behind.
+    RemoveTemporaryFilesOnSignals();
     if (argc < 2) {
         PrintUsage(stderr);
         return 2;

@@ -38,7 +38,8 @@ wxString CDicomTagsTable::GetValue(int row, int col) {
     case 2:
         return cells.vr;
     case 3:
-        return cells.value;
+        // A cell of tens of thousands of values would stall the grid's drawing: cut, with the count.
+        return CDicomTagRows::ShownValue(cells);
     default:
         return wxString();
     }

@@ -8,6 +8,8 @@
 #include <system_error>
 
 #include "app/SyntheticDicom.h"
+#include "util/FileSystem.h"
+#include "util/Utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -263,9 +265,7 @@ std::string EnsureDemoStudy() {
     fs::remove_all(folder, error);
     if (!WriteDemoStudy(folder.string()))
         return {};
-    FILE* marker = std::fopen(done.string().c_str(), "w");
-    if (!marker)
+    if (ReplaceFileContents(PathToWide(done.string()), std::string()) != 0)
         return {};
-    std::fclose(marker);
     return folder.string() + "/";
 }

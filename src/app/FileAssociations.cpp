@@ -32,7 +32,7 @@ std::wstring WithSlash(std::wstring folder) {
 }
 
 bool WriteTextFile(const std::wstring& path, const std::wstring& text) {
-    return ReplaceFileContents(path, WideToUtf8(text)) == 0;
+    return ReplaceFileContents(path, WideToUtf8(text), LinkAtTarget::Follow) == 0;
 }
 
 bool HasControlCharacter(const std::wstring& text) {

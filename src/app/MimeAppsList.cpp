@@ -72,7 +72,7 @@ bool CMimeAppsList::Save(const std::wstring& path) const {
         if (i + 1 < lines.size() || finalNewline)
             text += L'\n';
     }
-    return ReplaceFileContents(path, WideToUtf8(text)) == 0;
+    return ReplaceFileContents(path, WideToUtf8(text), LinkAtTarget::Follow) == 0;
 }
 
 int CMimeAppsList::FindLine(const std::wstring& section, const std::wstring& mimeType,

@@ -68,3 +68,25 @@ bool WriteSyntheticImage(const CSyntheticImage& desc, const std::string& path);
 // states its length; otherwise they are closed by delimiters, or never closed when `closed` is false.
 bool WriteNestedSequenceImage(const CSyntheticImage& desc, const std::string& path, unsigned depth,
                               bool definedLength, bool closed = true);
+
+// More hostile variants for the tests and the fuzz cases, each small on the disk.
+// The image of `desc` (explicit VR little endian) whose file meta information ends with a sequence
+// (0002,0100) nested `depth` deep, closed by delimiters; the meta header's group length counts it.
+bool WriteMetaNestedImage(const CSyntheticImage& desc, const std::string& path, unsigned depth);
+// The image of `desc` (explicit VR little endian) with a Referenced Image Sequence of `items` empty items
+// at the start of its data set.
+bool WriteManyItemsImage(const CSyntheticImage& desc, const std::string& path, unsigned items);
+// A Deflated Explicit VR Little Endian file whose data set inflates to `inflatedBytes` and more (a private
+// OB value of zeros): a few kilobytes on the disk for each megabyte inflated.
+bool WriteDeflateBomb(const std::string& path, uint64_t inflatedBytes);
+// A Deflated Explicit VR Little Endian copy of `source`, an explicit VR little endian file with a meta
+// header (as the writers here make them, hostile ones included): its data set deflated as it stands.
+bool WriteDeflatedCopy(const std::string& source, const std::string& path);
+// The image of `desc` (its rows, columns and samples; 8 bits) with encapsulated pixel data of one fragment:
+// a JPEG baseline frame header or a JPEG 2000 size marker declaring `width` x `height` samples, then a few
+// bytes. The header is all a decoder needs to allocate for the declared size.
+bool WriteDeclaredCodestreamImage(const CSyntheticImage& desc, const std::string& path, bool jpeg2000,
+                                  uint32_t width, uint32_t height);
+// The bytes of a PNG file whose header declares `width` x `height` RGB pixels, with a few bytes of image
+// data.
+std::string DeclaredSizePng(uint32_t width, uint32_t height);

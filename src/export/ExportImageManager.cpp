@@ -16,6 +16,7 @@
 #include "util/FileSystem.h"
 #include "util/PathUtils.h"
 #include "util/PictureFormats.h"
+#include "util/ReplacementFile.h"
 #include "util/TaskControl.h"
 
 namespace {
@@ -244,5 +245,6 @@ bool CExportImageManager::SavePicture(const CPicture& bitmap, const std::wstring
         reason = L"cannot create the folder " + pictureFolder;
         return false;
     }
-    return WritePictureFile(bitmap, path, &reason);
+    // A link or a FIFO planted under the name is left alone: the picture takes the next free name.
+    return WritePictureFile(bitmap, AvoidPlantedTarget(path), &reason);
 }

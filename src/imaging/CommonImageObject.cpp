@@ -47,11 +47,14 @@ bool CCommonImageObject::EnsureLoaded() {
 bool CCommonImageObject::Load(const std::wstring& path) {
     SetFilePath(path);
     auto loaded = std::make_shared<CPicture>();
+    loadFailure.clear();
     try {
         // Unreadable pictures are reported by the result, never by a message of the library.
         *loaded = ReadPictureFile(path);
-    } catch (const CPictureError&) {
+    } catch (const CPictureError& error) {
+        loadFailure = Utf8ToWide(error.what());
     } catch (const std::bad_alloc&) {
+        loadFailure = L"not enough memory for the picture";
     }
     lastCallOk = loaded->IsOk();
     bitmap = loaded;
@@ -89,12 +92,15 @@ float CCommonImageObject::GetHeight() {
     return IsValid() ? static_cast<float>(bitmap->GetHeight()) : 0.0f;
 }
 
-std::shared_ptr<CCommonImageObject> OpenPictureFile(const std::wstring& path) {
+std::shared_ptr<CCommonImageObject> OpenPictureFile(const std::wstring& path, std::wstring* reason) {
     CProgress progress(0, 100);
     progress.Start();
     auto image = std::make_shared<CCommonImageObject>();
-    if (!image->Load(path))
+    if (!image->Load(path)) {
+        if (reason)
+            *reason = image->GetLoadFailure();
         return {};
+    }
     return image;
 }
 

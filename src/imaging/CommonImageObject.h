@@ -30,10 +30,15 @@ public:
     float GetWidth() override;
     float GetHeight() override;
 
+    // Why the last Load failed, as the picture reader said it ("PNG declares 20000×20000 pixels, ...").
+    const std::wstring& GetLoadFailure() const { return loadFailure; }
+
 private:
     BitmapPtr bitmap;
     bool lastCallOk = false;
+    std::wstring loadFailure;
 };
 
-// Loads a picture file; empty when it cannot be read as a picture.
-std::shared_ptr<CCommonImageObject> OpenPictureFile(const std::wstring& path);
+// Loads a picture file; empty when it cannot be read as a picture, with the reader's reason in `reason`
+// when given.
+std::shared_ptr<CCommonImageObject> OpenPictureFile(const std::wstring& path, std::wstring* reason = nullptr);

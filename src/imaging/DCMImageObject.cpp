@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
 #include <locale>
 #include <new>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <vector>
 
 #include <cctype>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -35,6 +37,7 @@
 #include "imaging/ModalityPixels.h"
 #include "model/AttributeText.h"
 #include "model/DicomHeaderReader.h"
+#include "model/DicomFileReader.h"
 #include "model/DicomNestingCheck.h"
 #include "model/DicomSeries.h"
 #include "model/DictionaryVR.h"
@@ -315,6 +318,17 @@ unsigned long CDCMImageObject::GetFileReadCount() {
     return fileReads.load();
 }
 
+namespace {
+
+// A bound's reason ("sequences nest deeper than ...") as the first word of a message.
+std::wstring Capitalized(std::wstring text) {
+    if (!text.empty())
+        text[0] = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(text[0])));
+    return text;
+}
+
+} // namespace
+
 bool CDCMImageObject::ReadFile(const std::wstring& path) {
     ++fileReads;
     fileFormat.reset();
@@ -322,30 +336,25 @@ bool CDCMImageObject::ReadFile(const std::wstring& path) {
     unreadableDicom = false;
     InitDicomSupport();
     const std::wstring shown = ReplaceEscapedBytes(path);
-    // Only a regular file is read: a FIFO or a device would block or never end.
-    CRegularFile file(WideToUtf8(path));
-    if (!file.IsOpen()) {
-        const int error = file.GetError();
-        Fail(error == ENOENT   ? L"File is missing: " + shown
-             : error == EINVAL ? L"Not a regular file: " + shown
-                               : L"Cannot open " + shown + L": " + Utf8ToWide(std::strerror(error)));
-        return false;
-    }
-    // DCMTK's parser recurses once per sequence level: a file nested too deep is refused before.
-    if (IsNestedTooDeep(file.GetDescriptor(), file.GetSize())) {
-        Fail(L"Sequences nest deeper than " + std::to_wstring(kMaxSequenceDepth) + L" levels");
-        return false;
-    }
+    // Only a regular file is read (a FIFO or a device would block or never end), under the bounds of
+    // every file read. Values over 4096 bytes stay in the file until asked for.
     auto format = std::make_shared<DcmFileFormat>();
-    TakeDicomComplaint(); // one left from an earlier read says nothing about this file
-    // Read by name: values over 4096 bytes stay in the file until asked for, so they must not refer to
-    // the descriptor, which closes here.
-    const std::string name = WideToUtf8(path);
-    OFCondition status = format->loadFile(name.c_str(), EXS_Unknown, EGL_withoutGL, 4096, ERM_autoDetect);
-    if (status.bad()) {
-        unreadableDicom = ProvesDicom(*format);
-        Fail(L"Not a readable DICOM file (" +
-             DescribeReadFailure(name, *format, status, TakeDicomComplaint()) + L")");
+    const CDicomReadResult read =
+        ReadDicomFile(WideToUtf8(path), *format, 4096, DcmTagKey(0xFFFF, 0xFFFF), EGL_withoutGL);
+    if (!read.Good()) {
+        const int error = read.openError;
+        if (error == ENOENT)
+            Fail(L"File is missing: " + shown);
+        else if (error == EINVAL)
+            Fail(L"Not a regular file: " + shown);
+        else if (error != 0)
+            Fail(L"Cannot open " + shown + L": " + Utf8ToWide(std::strerror(error)));
+        else if (!read.refusal.empty())
+            Fail(Capitalized(Utf8ToWide(read.refusal)));
+        else {
+            unreadableDicom = ProvesDicom(*format);
+            Fail(L"Not a readable DICOM file (" + Utf8ToWide(read.parseError) + L")");
+        }
         return false;
     }
     ApplyDictionaryVRs(*format->getDataset(), format->getDataset()->getOriginalXfer());
@@ -1237,16 +1246,21 @@ bool CDCMImageObject::BuildSavedFile(DcmFileFormat& saved) {
         saved = *fileFormat;
     } else {
         // The loaded data set may have given its pixels to the rendering: read the file in full.
-        if (saved.loadFile(WideToUtf8(filePath).c_str()).bad() || saved.loadAllDataIntoMemory().bad()) {
+        if (!ReadDicomFile(WideToUtf8(filePath), saved).Good() || saved.loadAllDataIntoMemory().bad()) {
             saveError = L"the source file can no longer be read";
             return false;
         }
     }
     DcmDataset* dataset = saved.getDataset();
     // Meta header elements in the data set would be written where they do not belong.
-    for (unsigned long i = dataset->card(); i-- > 0;)
-        if (dataset->getElement(i)->getGTag() == 0x0002)
-            delete dataset->remove(i);
+    // Walked in order: reaching an element by its index walks the list from its start.
+    std::vector<DcmObject*> misplaced;
+    for (DcmObject* element = dataset->nextInContainer(nullptr); element;
+         element = dataset->nextInContainer(element))
+        if (element->getGTag() == 0x0002)
+            misplaced.push_back(element);
+    for (DcmObject* element : misplaced)
+        delete dataset->remove(element);
     if (!StoreTransformedPixels(*dataset)) {
         // Samples the geometry cannot move (packed bits): store the picture as shown.
         const CDisplayPixels shown = CreateFilterSource();

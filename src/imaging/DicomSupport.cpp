@@ -14,7 +14,11 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcelem.h>
 #include <dcmtk/dcmdata/dcitem.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcrledrg.h>
+#include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmjpeg/djdecode.h>
 #include <dcmtk/dcmjpeg/djencode.h>
 #include <dcmtk/dcmjpls/djdecode.h>
@@ -88,6 +92,82 @@ bool IsChromaSubsampled(DcmItem& dataset) {
     while (!photometric.empty() && photometric[photometric.size() - 1] == ' ')
         photometric.erase(photometric.size() - 1);
     return photometric == "YBR_FULL_422" || photometric == "YBR_PARTIAL_422";
+}
+
+uint16_t BigEndian16(const Uint8* p) {
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
+
+// The frame header of a JPEG stream (SOF0 to SOF15 and JPEG-LS's SOF55): its marker, lines and samples
+// per line. False when none comes before the scan.
+bool FindJpegFrameHeader(const Uint8* data, size_t size, Uint8& marker, unsigned& lines,
+                         unsigned& samplesPerLine) {
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return false;
+    size_t at = 2;
+    while (at + 4 <= size) {
+        if (data[at] != 0xFF)
+            return false;
+        const Uint8 code = data[at + 1];
+        if (code == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        const size_t length = BigEndian16(data + at + 2);
+        const bool frame =
+            (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC) || code == 0xF7;
+        if (frame) {
+            if (length < 8 || at + 4 + 5 > size)
+                return false;
+            marker = code;
+            lines = BigEndian16(data + at + 5);
+            samplesPerLine = BigEndian16(data + at + 7);
+            return true;
+        }
+        if (code == 0xDA || length < 2)
+            return false;
+        at += 2 + length;
+    }
+    return false;
+}
+
+// Checks what the first JPEG frame of encapsulated pixels declares against the data set, before DCMTK's
+// decoder allocates for it: the same size, and no more samples than its compressed bytes can hold
+// (sequential Huffman-coded DCT spends at least 2 bits on a block of 64 samples, lossless at least a bit
+// on a sample). Empty when it fits, or when the pixels are no JPEG.
+std::wstring CheckJpegDeclaration(DcmElement& pixelElement, unsigned rows, unsigned columns,
+                                  uint64_t samples) {
+    auto* pixels = dynamic_cast<DcmPixelData*>(&pixelElement);
+    if (!pixels)
+        return {};
+    E_TransferSyntax xfer = EXS_Unknown;
+    const DcmRepresentationParameter* parameter = nullptr;
+    pixels->getCurrentRepresentationKey(xfer, parameter);
+    DcmPixelSequence* sequence = nullptr;
+    if (!DcmXfer(xfer).isEncapsulated() ||
+        pixels->getEncapsulatedRepresentation(xfer, parameter, sequence).bad() || !sequence)
+        return {};
+    DcmPixelItem* fragment = nullptr;
+    Uint8* data = nullptr;
+    if (sequence->getItem(fragment, 1).bad() || !fragment || fragment->getUint8Array(data).bad() || !data)
+        return {};
+    Uint8 marker = 0;
+    unsigned lines = 0, samplesPerLine = 0;
+    if (!FindJpegFrameHeader(data, fragment->getLength(), marker, lines, samplesPerLine))
+        return {};
+    const std::wstring declares = L"JPEG declares " + Dimensions(samplesPerLine, lines) + L" pixels";
+    // DICOM's Rows may be taken from the data set when the frame header leaves it 0 (DNL).
+    if (samplesPerLine != columns || (lines != rows && lines != 0))
+        return declares + L" in a " + Dimensions(columns, rows) + L" image";
+    unsigned perByte = 0;
+    if (marker == 0xC0 || marker == 0xC1)
+        perByte = 512; // 64 samples in 2 bits, twice over for subsampled colour
+    else if (marker == 0xC3)
+        perByte = 8;
+    const uint64_t compressed = sequence->getLength(xfer, EET_UndefinedLength);
+    if (perByte != 0 && samples / perByte > compressed)
+        return declares + L", more than its " + FormatByteCount(compressed) + L" of data can hold";
+    return {};
 }
 
 } // namespace
@@ -207,6 +287,11 @@ std::wstring CheckPixelGeometry(DcmItem& dataset, bool encapsulated, unsigned lo
     if (stored.sampleBits)
         return std::wstring(stored.name) + L" cannot be shown: the renderer takes integer samples only";
     const uint64_t limit = GetDecodedPixelLimit();
+    if (encapsulated && decodedBytesPerFrame <= limit && frames <= limit / decodedBytesPerFrame) {
+        const std::wstring refused = CheckJpegDeclaration(*pixelData, rows, columns, pixelsPerFrame * frames);
+        if (!refused.empty())
+            return refused;
+    }
     if (decodedBytesPerFrame > limit || frames > limit / decodedBytesPerFrame) {
         const uint64_t total =
             frames > ~uint64_t(0) / decodedBytesPerFrame ? ~uint64_t(0) : decodedBytesPerFrame * frames;

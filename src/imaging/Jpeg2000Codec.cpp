@@ -307,13 +307,44 @@ template <typename T> void Interleave(const opj_image_t& image, size_t pixels, T
     }
 }
 
+uint32_t BigEndian32(const Uint8* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+// Whether the codestream's size marker declares the data set's image, read before OpenJPEG sees it:
+// its header read allocates what the marker claims (tiles and components) before any check of ours.
+// A wrapper whose codestream does not start within the first bytes is left to OpenJPEG's own checks.
+bool SizeMarkerFits(const Uint8* data, size_t size, const TImageLayout& layout) {
+    static const Uint8 start[4] = {0xFF, 0x4F, 0xFF, 0x51};
+    const size_t window = std::min<size_t>(size, 65536);
+    const Uint8* found = std::search(data, data + window, start, start + 4);
+    if (found == data + window)
+        return !(size >= 2 && data[0] == 0xFF && data[1] == 0x4F); // a bare codestream must have one
+    const size_t at = static_cast<size_t>(found - data) + 4;
+    // Lsiz, Rsiz, Xsiz, Ysiz, XOsiz, YOsiz, XTsiz, YTsiz, XTOsiz, YTOsiz, Csiz.
+    if (size < at + 38)
+        return false;
+    const Uint8* p = data + at + 4;
+    const uint64_t xsiz = BigEndian32(p), ysiz = BigEndian32(p + 4), xo = BigEndian32(p + 8),
+                   yo = BigEndian32(p + 12), xt = BigEndian32(p + 16), yt = BigEndian32(p + 20),
+                   xto = BigEndian32(p + 24), yto = BigEndian32(p + 28);
+    const unsigned components = (unsigned(p[32]) << 8) | p[33];
+    if (xsiz <= xo || ysiz <= yo || xt == 0 || yt == 0 || xto > xo || yto > yo)
+        return false;
+    if (xsiz - xo != layout.columns || ysiz - yo != layout.rows || components != layout.samples)
+        return false;
+    // OpenJPEG keeps a record for every tile: no more tiles than pixels.
+    const uint64_t tiles = ((xsiz - xto + xt - 1) / xt) * ((ysiz - yto + yt - 1) / yt);
+    return tiles <= uint64_t(layout.Pixels());
+}
+
 // Decodes one codestream (raw or in a JP2 wrapper) into `out`, which holds one frame of `layout`;
 // with `out` null only the header is read. `colourTransform` tells whether the codestream
 // carried the component transform, which OpenJPEG has then undone.
 OFCondition DecodeCodestream(const Uint8* data, size_t size, const TImageLayout& layout, void* out,
                              bool& colourTransform) {
     colourTransform = false;
-    if (!data || size < 4)
+    if (!data || size < 4 || !SizeMarkerFits(data, size, layout))
         return EC_CorruptedData;
     std::unique_ptr<opj_codec_t, TCodecDeleter> codec(
         opj_create_decompress(IsJp2File(data, size) ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));

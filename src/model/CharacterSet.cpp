@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstring>
 #include <iconv.h>
+#include <string>
 #include <unordered_map>
 
+#include <dcmtk/dcmdata/dcbytstr.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcelem.h>
 #include <dcmtk/dcmdata/dcitem.h>
@@ -408,12 +410,58 @@ int GetItemCodePage(DcmItem* item) {
     return found == table.end() ? 0 : found->second;
 }
 
+namespace {
+
+bool IsPadding(char c) {
+    return c == ' ' || c == '\0';
+}
+
+// The string's values joined by '\\', each without its padding, in one pass: DCMTK's normalising
+// getOFStringArray finds each value from the start of the string, quadratic in the number of values.
+OFString NormalizedStringValue(const char* raw, Uint32 length, DcmEVR vr) {
+    std::string text;
+    text.reserve(length);
+    const bool singleValued = vr == EVR_LT || vr == EVR_ST || vr == EVR_UT || vr == EVR_UR;
+    if (singleValued) {
+        size_t end = length;
+        while (end > 0 && IsPadding(raw[end - 1]))
+            --end;
+        text.assign(raw, end);
+    } else {
+        size_t start = 0;
+        for (size_t i = 0; i <= length; ++i) {
+            if (i < length && raw[i] != '\\')
+                continue;
+            size_t first = start, last = i;
+            while (first < last && IsPadding(raw[first]))
+                ++first;
+            while (last > first && IsPadding(raw[last - 1]))
+                --last;
+            if (start > 0)
+                text += '\\';
+            text.append(raw + first, last - first);
+            start = i + 1;
+        }
+    }
+    return OFString(text.data(), text.size());
+}
+
+} // namespace
+
 std::wstring GetElementText(DcmElement* element, int codePage) {
     if (!element)
         return {};
     OFString value;
-    if (element->getOFStringArray(value, OFTrue).bad())
+    if (auto* string = dynamic_cast<DcmByteString*>(element)) {
+        char* raw = nullptr;
+        Uint32 length = 0;
+        if (string->getString(raw, length).bad())
+            return {};
+        if (raw)
+            value = NormalizedStringValue(raw, length, element->ident());
+    } else if (element->getOFStringArray(value, OFTrue).bad()) {
         return {};
+    }
     if (!CarriesNationalText(element->ident()))
         return ToWide(value.c_str(), value.length(), CP_ACP);
     if (!IsCodePageInstalled(codePage))

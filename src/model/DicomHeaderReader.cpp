@@ -10,6 +10,8 @@
 #include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
+#include "imaging/DicomSupport.h"
+#include "model/DicomFileReader.h"
 #include "model/DicomNestingCheck.h"
 #include "model/DictionaryVR.h"
 #include "util/RegularFile.h"
@@ -55,14 +57,24 @@ CDicomHeader ReadHeader(const std::string& path, const DcmTagKey& stopTag) {
     if (got == 0)
         return result;
     const bool whole = got < kFirstChunk || got >= fd.GetSize();
-    // DCMTK's parser recurses once per sequence level: a file nested too deep is refused before. The
-    // walk takes the bytes just read from the buffer.
-    if (IsNestedTooDeep(fd.GetDescriptor(), fd.GetSize(), buffer.data(), got, stopTag))
+    // DCMTK's parser recurses once per sequence level and keeps an object per item: a file nested too
+    // deep or holding too many items, in its meta header as anywhere, is refused before. The walk takes
+    // the bytes just read from the buffer.
+    const CDicomStructure structure =
+        CheckDicomStructure(fd.GetDescriptor(), fd.GetSize(), buffer.data(), got, stopTag);
+    if (!structure.refusal.empty())
         return result;
 
     auto file = std::make_unique<DcmFileFormat>();
     OFCondition status;
-    {
+    if (structure.deflated) {
+        // Inflated by our bounded reader, never by DCMTK's unbounded one.
+        std::string bytes;
+        if (fd.GetSize() > GetDecodedPixelLimit() || ::lseek(fd.GetDescriptor(), 0, SEEK_SET) != 0 ||
+            fd.ReadAll(bytes) != 0 ||
+            !ReadDeflatedDicom(bytes, static_cast<size_t>(structure.dataSetStart), *file, stopTag).Good())
+            return result;
+    } else {
         DcmInputBufferStream stream;
         stream.setBuffer(buffer.data(), static_cast<offile_off_t>(got));
         if (whole)
@@ -72,7 +84,7 @@ CDicomHeader ReadHeader(const std::string& path, const DcmTagKey& stopTag) {
         status = file->readUntilTag(stream, EXS_Unknown, EGL_noChange, kMaxReadLength, stopTag);
         file->transferEnd();
     }
-    if (status == EC_StreamNotifyClient && !whole) {
+    if (!structure.deflated && status == EC_StreamNotifyClient && !whole) {
         // The header goes on past the first chunk: read it from the file, large values left in place.
         status = file->loadFileUntilTag(fd.GetReopenPath().c_str(), EXS_Unknown, EGL_noChange, kMaxReadLength,
                                         ERM_autoDetect, stopTag);
@@ -83,12 +95,7 @@ CDicomHeader ReadHeader(const std::string& path, const DcmTagKey& stopTag) {
         // A read stopped early cannot tell a bare data set whose attributes all come later from junk:
         // the whole file must show it.
         DcmFileFormat complete;
-        if (IsNestedTooDeep(fd.GetDescriptor(), fd.GetSize()) ||
-            complete
-                .loadFile(fd.GetReopenPath().c_str(), EXS_Unknown, EGL_noChange, kMaxReadLength,
-                          ERM_autoDetect)
-                .bad() ||
-            !ProvesDicom(complete))
+        if (!ReadDicomFile(fd.GetReopenPath(), complete, kMaxReadLength).Good() || !ProvesDicom(complete))
             return result;
     }
     // Long values read from the file are still there; none may refer to the descriptor once it is closed.

@@ -116,77 +116,82 @@ struct CLevel {
     CSyntax syntax;
 };
 
+enum class CWalkEnd {
+    Unfollowed,   // a structure the walk cannot follow: DCMTK judges the rest
+    Stopped,      // reached the stop tag, the end of the file or the end of the meta header
+    TooDeep,      // sequences nest deeper than the bound
+    TooManyItems, // more items than the bound
+};
+
 class CNestingWalk {
 public:
-    CNestingWalk(CByteWindow& bytes, const DcmTagKey& stopTag, unsigned maxDepth)
-        : bytes(bytes), stopTag(stopTag), maxDepth(maxDepth) {}
+    CNestingWalk(CByteWindow& bytes, const DcmTagKey& stopTag, unsigned maxDepth, uint64_t maxItems)
+        : bytes(bytes), stopTag(stopTag), maxDepth(maxDepth), maxItems(maxItems) {}
 
-    bool IsTooDeep() {
+    CDicomStructure Check() {
+        CDicomStructure result;
         uint64_t position = 0;
         CSyntax syntax;
-        if (!ReadPreambleAndMeta(position, syntax))
-            return false;
-        return WalkDataSet(position, syntax);
+        CWalkEnd end = ReadPreambleAndMeta(position, syntax, result);
+        if (end == CWalkEnd::Stopped && !result.deflated)
+            end = WalkElements(position, syntax, false);
+        if (end == CWalkEnd::TooDeep)
+            result.refusal = "sequences nest deeper than " + std::to_string(maxDepth) + " levels";
+        else if (end == CWalkEnd::TooManyItems)
+            result.refusal = "sequences hold more than " + std::to_string(maxItems) + " items";
+        return result;
     }
 
 private:
-    // Finds where the data set starts and its transfer syntax; false when it cannot be walked.
-    bool ReadPreambleAndMeta(uint64_t& position, CSyntax& syntax) {
+    // Walks the meta header (group 0002, whatever it holds) and finds where the data set starts and its
+    // transfer syntax.
+    CWalkEnd ReadPreambleAndMeta(uint64_t& position, CSyntax& syntax, CDicomStructure& result) {
         unsigned char magic[4];
         if (bytes.Read(128, magic, 4) && std::memcmp(magic, "DICM", 4) == 0)
             position = 132;
         unsigned char head[8];
         if (!bytes.Read(position, head, 8))
-            return false;
+            return CWalkEnd::Unfollowed;
         if (Get16(head, false) == 0x0002) {
-            std::string transferSyntax;
-            // The meta header: explicit VR little endian, group 0002 only.
-            for (;;) {
-                if (!bytes.Read(position, head, 8) || Get16(head, false) != 0x0002)
-                    break;
-                const uint16_t element = Get16(head + 2, false);
-                const char vr[2] = {char(head[4]), char(head[5])};
-                uint64_t length = 0;
-                uint64_t header = 8;
-                if (HasLongLength(vr)) {
-                    unsigned char longLength[4];
-                    if (!bytes.Read(position + 8, longLength, 4))
-                        return false;
-                    length = Get32(longLength, false);
-                    header = 12;
-                } else {
-                    length = Get16(head + 6, false);
-                }
-                if (length == kUndefinedLength)
-                    return false;
-                if (element == 0x0010 && length < 80) {
-                    char value[80] = {};
-                    if (!bytes.Read(position + header, value, static_cast<size_t>(length)))
-                        return false;
-                    transferSyntax.assign(value, static_cast<size_t>(length));
-                    while (!transferSyntax.empty() &&
-                           (transferSyntax.back() == '\0' || transferSyntax.back() == ' '))
-                        transferSyntax.pop_back();
-                }
-                position += header + length;
+            // The meta header is explicit VR little endian; DCMTK also takes it implicit.
+            const CSyntax metaSyntax{IsVRLetter(head[4]) && IsVRLetter(head[5]), false};
+            const CWalkEnd end = WalkElements(position, metaSyntax, true);
+            if (end != CWalkEnd::Stopped)
+                return end;
+            result.dataSetStart = position;
+            const std::string transferSyntax = metaTransferSyntax;
+            if (transferSyntax == "1.2.840.10008.1.2.1.99") {
+                result.deflated = true; // the bytes are not elements
+                return CWalkEnd::Stopped;
             }
-            if (transferSyntax == "1.2.840.10008.1.2.1.99")
-                return false; // deflated: the bytes are not elements
             if (transferSyntax == "1.2.840.10008.1.2") {
                 syntax.explicitVR = false;
-                return true;
+                return CWalkEnd::Stopped;
             }
             if (transferSyntax == "1.2.840.10008.1.2.2")
                 syntax.bigEndian = true;
             if (!transferSyntax.empty())
-                return true;
+                return CWalkEnd::Stopped;
         }
         // No transfer syntax named: guess as DCMTK does, from whether a VR follows the first tag.
         if (!bytes.Read(position, head, 8))
-            return false;
+            return CWalkEnd::Stopped;
         syntax.explicitVR = IsVRLetter(head[4]) && IsVRLetter(head[5]);
         syntax.bigEndian = Get16(head, false) > 0x00FF && Get16(head, true) <= 0x00FF;
-        return true;
+        return CWalkEnd::Stopped;
+    }
+
+    // The transfer syntax's UID, when the top-level element at `position` names it.
+    void NoteTransferSyntax(uint64_t valueAt, uint64_t length) {
+        if (length >= 80)
+            return;
+        char value[80] = {};
+        if (!bytes.Read(valueAt, value, static_cast<size_t>(length)))
+            return;
+        metaTransferSyntax.assign(value, static_cast<size_t>(length));
+        while (!metaTransferSyntax.empty() &&
+               (metaTransferSyntax.back() == '\0' || metaTransferSyntax.back() == ' '))
+            metaTransferSyntax.pop_back();
     }
 
     unsigned SequenceDepth() const { return sequences; }
@@ -203,32 +208,38 @@ private:
         levels.pop_back();
     }
 
-    bool WalkDataSet(uint64_t position, const CSyntax dataSetSyntax) {
+    // Walks elements from `position`. In the meta header (`meta`), stops at the first top-level element of
+    // another group and leaves `position` there; in the data set, at the stop tag or the end of the file.
+    CWalkEnd WalkElements(uint64_t& position, const CSyntax dataSetSyntax, bool meta) {
         const uint64_t size = bytes.GetSize();
         unsigned char head[12];
         for (;;) {
             while (!levels.empty() && levels.back().end != kNoEnd && position >= levels.back().end)
                 Pop();
             if (position + 8 > size)
-                return false;
+                return meta && levels.empty() ? CWalkEnd::Stopped : CWalkEnd::Unfollowed;
             const CSyntax syntax = levels.empty() ? dataSetSyntax : levels.back().syntax;
             if (!bytes.Read(position, head, 8))
-                return false;
+                return CWalkEnd::Unfollowed;
             const uint16_t group = Get16(head, syntax.bigEndian);
             const uint16_t element = Get16(head + 2, syntax.bigEndian);
-            if (levels.empty() && DcmTagKey(group, element) >= stopTag)
-                return false;
+            if (levels.empty() && meta && group != 0x0002)
+                return CWalkEnd::Stopped;
+            if (levels.empty() && !meta && DcmTagKey(group, element) >= stopTag)
+                return CWalkEnd::Stopped;
             if (group == 0xFFFE) {
                 const uint32_t length = Get32(head + 4, syntax.bigEndian);
                 position += 8;
                 if (!Delimiter(element, length, position))
-                    return false;
+                    return CWalkEnd::Unfollowed;
                 if (SequenceDepth() > maxDepth)
-                    return true;
+                    return CWalkEnd::TooDeep;
+                if (items > maxItems)
+                    return CWalkEnd::TooManyItems;
                 continue;
             }
             if (!levels.empty() && levels.back().kind != CLevel::ITEM)
-                return false; // only items belong directly in a sequence
+                return CWalkEnd::Unfollowed; // only items belong directly in a sequence
             uint64_t length = 0;
             uint64_t header = 8;
             bool sequence = false;
@@ -237,10 +248,10 @@ private:
             if (syntax.explicitVR) {
                 const char vr[2] = {char(head[4]), char(head[5])};
                 if (!IsVRLetter(head[4]) || !IsVRLetter(head[5]))
-                    return false;
+                    return CWalkEnd::Unfollowed;
                 if (HasLongLength(vr)) {
                     if (!bytes.Read(position + 8, head + 8, 4))
-                        return false;
+                        return CWalkEnd::Unfollowed;
                     length = Get32(head + 8, syntax.bigEndian);
                     header = 12;
                 } else {
@@ -257,6 +268,8 @@ private:
                 fragments = length == kUndefinedLength && key == DcmTagKey(0x7FE0, 0x0010);
                 sequence = !fragments && (length == kUndefinedLength || DcmTag(key).getEVR() == EVR_SQ);
             }
+            if (meta && levels.empty() && element == 0x0010 && !sequence && !fragments)
+                NoteTransferSyntax(position + header, length);
             position += header;
             const uint64_t end = length == kUndefinedLength ? kNoEnd : position + length;
             if (fragments) {
@@ -264,10 +277,10 @@ private:
             } else if (sequence) {
                 Push(CLevel::SEQUENCE, end, inner);
                 if (SequenceDepth() > maxDepth)
-                    return true;
+                    return CWalkEnd::TooDeep;
             } else {
                 if (length == kUndefinedLength)
-                    return false;
+                    return CWalkEnd::Unfollowed;
                 position = end;
             }
         }
@@ -279,6 +292,7 @@ private:
             return false;
         CLevel& top = levels.back();
         if (element == 0xE000) {
+            ++items;
             if (top.kind == CLevel::FRAGMENTS) {
                 if (length == kUndefinedLength)
                     return false;
@@ -310,11 +324,20 @@ private:
     CByteWindow& bytes;
     const DcmTagKey stopTag;
     const unsigned maxDepth;
+    const uint64_t maxItems;
     std::vector<CLevel> levels;
     unsigned sequences = 0;
+    uint64_t items = 0;
+    std::string metaTransferSyntax;
 };
 
 } // namespace
+
+CDicomStructure CheckDicomStructure(int fd, uint64_t fileSize, const void* head, size_t headBytes,
+                                    const DcmTagKey& stopTag, unsigned maxDepth, uint64_t maxItems) {
+    CByteWindow bytes(fd, fileSize, head, headBytes);
+    return CNestingWalk(bytes, stopTag, maxDepth, maxItems).Check();
+}
 
 bool IsNestedTooDeep(int fd, uint64_t fileSize, const DcmTagKey& stopTag, unsigned maxDepth) {
     return IsNestedTooDeep(fd, fileSize, nullptr, 0, stopTag, maxDepth);
@@ -322,6 +345,6 @@ bool IsNestedTooDeep(int fd, uint64_t fileSize, const DcmTagKey& stopTag, unsign
 
 bool IsNestedTooDeep(int fd, uint64_t fileSize, const void* head, size_t headBytes, const DcmTagKey& stopTag,
                      unsigned maxDepth) {
-    CByteWindow bytes(fd, fileSize, head, headBytes);
-    return CNestingWalk(bytes, stopTag, maxDepth).IsTooDeep();
+    return !CheckDicomStructure(fd, fileSize, head, headBytes, stopTag, maxDepth, ~uint64_t(0))
+                .refusal.empty();
 }

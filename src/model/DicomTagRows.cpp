@@ -83,6 +83,20 @@ bool CDicomTagRows::Matches(const Row& row, const std::wstring& text) {
     return false;
 }
 
+std::wstring CDicomTagRows::ShownValue(const Row& row, size_t maxLength) {
+    if (row.value.size() <= maxLength)
+        return row.value;
+    size_t cut = row.value.rfind(L'\\', maxLength);
+    if (cut == std::wstring::npos || cut == 0)
+        cut = maxLength;
+    std::wstring shown = row.value.substr(0, cut) + L"\u2026";
+    if (row.valueCount > 1)
+        shown += L" (" + std::to_wstring(row.valueCount) + L" values)";
+    else
+        shown += L" (" + std::to_wstring(row.value.size()) + L" characters)";
+    return shown;
+}
+
 std::vector<CDicomTagRows::Row> CDicomTagRows::Build(DcmItem* dataset) {
     std::vector<Row> rows;
     if (!dataset)
@@ -129,8 +143,10 @@ std::vector<CDicomTagRows::Row> CDicomTagRows::Build(DcmItem* dataset) {
             // Bytes without a known meaning: their count is all that can be said.
             const Uint32 length = object->getLength();
             row.value = FormatGroupedCount(length) + (length == 1 ? L" byte" : L" bytes");
-        } else if (object->isLeaf() && !IsUnknownVR(vr) && vr != EVR_OB && vr != EVR_OW) {
-            row.value = GetElementText(static_cast<DcmElement*>(object), codePage);
+        } else if (object->isLeaf() && !IsUnknownVR(vr)) {
+            row.valueCount = object->getVM();
+            if (vr != EVR_OB && vr != EVR_OW)
+                row.value = GetElementText(static_cast<DcmElement*>(object), codePage);
         }
         rows.push_back(std::move(row));
     }

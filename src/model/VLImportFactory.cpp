@@ -21,6 +21,7 @@
 #include "share/ZipReader.h"
 #include "model/DicomHeaderReader.h"
 #include "model/Progress.h"
+#include "picture/PictureCodec.h"
 #include "util/BackgroundTask.h"
 #include "util/FolderListing.h"
 #include "util/MessageService.h"
@@ -230,9 +231,14 @@ std::shared_ptr<CBaseObject> CVLImportFactory::Open(const std::wstring& path) {
         if (auto container = OpenDicomFile(path, &reason))
             return container;
         // A DICOM file that cannot be shown is no picture either: its reason is the one to give.
-        if (reason.empty())
-            if (auto picture = OpenPictureFile(path))
+        if (reason.empty()) {
+            std::wstring pictureReason;
+            if (auto picture = OpenPictureFile(path, &pictureReason))
                 return picture;
+            // Neither: the reader that recognised the file's signature says why.
+            if (GetPictureFormatOfFile(path) != PictureFileFormat::Unknown)
+                reason = pictureReason;
+        }
     }
     GetMessageService().ShowMessage(L"Could not open file " + ReplaceEscapedBytes(path) +
                                     (reason.empty() ? L"" : L": " + reason));
@@ -402,8 +408,9 @@ std::shared_ptr<CDicomContainer> CVLImportFactory::OpenDicomFile(const std::wstr
         // A file DCMTK reads as DICOM but cannot show has a reason worth telling.
         if (reason && (image->GetDataset() || image->IsUnreadableDicom()))
             *reason = image->GetLoadFailure();
-        else if (reason && image->GetLoadFailure().rfind(L"Sequences nest", 0) == 0)
-            *reason = image->GetLoadFailure();
+        else if (reason && (image->GetLoadFailure().rfind(L"Sequences ", 0) == 0 ||
+                            image->GetLoadFailure().rfind(L"Deflated ", 0) == 0))
+            *reason = image->GetLoadFailure(); // refused by a bound of the file read
         return {};
     }
     DcmDataset* dataset = image->GetDataset();
@@ -418,10 +425,11 @@ std::shared_ptr<CDicomContainer> CVLImportFactory::OpenDicomFile(const std::wstr
     return container;
 }
 
-std::shared_ptr<CCommonImageObject> CVLImportFactory::OpenPictureFile(const std::wstring& path) {
+std::shared_ptr<CCommonImageObject> CVLImportFactory::OpenPictureFile(const std::wstring& path,
+                                                                      std::wstring* reason) {
     if (!IsRegularFile(path))
         return {};
-    return ::OpenPictureFile(path);
+    return ::OpenPictureFile(path, reason);
 }
 
 std::shared_ptr<CVLImportFactory> GetImportFactory() {

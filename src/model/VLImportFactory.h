@@ -37,8 +37,10 @@ public:
     // archive is extracted into (under bounds) as long as the hierarchy lives; empty after telling the
     // user why.
     std::shared_ptr<CBaseObject> OpenZip(const std::wstring& path);
-    // The picture file as an image; empty when it cannot be read as a picture.
-    std::shared_ptr<CCommonImageObject> OpenPictureFile(const std::wstring& path);
+    // The picture file as an image; empty when it cannot be read as a picture, with the picture reader's
+    // reason in `reason` when given.
+    std::shared_ptr<CCommonImageObject> OpenPictureFile(const std::wstring& path,
+                                                        std::wstring* reason = nullptr);
 
     // How many threads read headers during a folder scan (at least 1; 2 by default). The hierarchy is
     // the same whatever the count.

@@ -102,7 +102,7 @@ CPicture DecodeBmp(const std::string& bytes) {
         height = -height;
     if (width <= 0 || height <= 0)
         Damaged("the picture has no pixels");
-    CheckDeclaredPictureSize(static_cast<uint64_t>(width), static_cast<uint64_t>(height), 3);
+    CheckDeclaredPictureSize(static_cast<uint64_t>(width), static_cast<uint64_t>(height), 3, "BMP");
 
     uint32_t masks[3] = {0x00FF0000, 0x0000FF00, 0x000000FF};
     if (bitCount == 16)

@@ -160,7 +160,7 @@ CPicture DecodeGif(const std::string& bytes) {
     const GifImageDesc& desc = gif->Image;
     if (desc.Width <= 0 || desc.Height <= 0)
         throw CPictureError("the GIF image has no pixels");
-    CheckDeclaredPictureSize(static_cast<unsigned>(desc.Width), static_cast<unsigned>(desc.Height), 4);
+    CheckDeclaredPictureSize(static_cast<unsigned>(desc.Width), static_cast<unsigned>(desc.Height), 4, "GIF");
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     if (!map || !map->Colors || map->ColorCount <= 0)
         throw CPictureError("the GIF image has no colour table");

@@ -1,8 +1,11 @@
 #include "picture/JpegCodec.h"
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 
@@ -148,7 +151,17 @@ CPicture DecodeJpeg(const std::string& bytes) {
     } cleanup{decoder};
     if (!ReadHeader(decoder, bytes))
         throw CPictureError(std::string("not a readable JPEG file: ") + decoder.errors.message);
-    CheckDeclaredPictureSize(decoder.info.output_width, decoder.info.output_height, 3);
+    CheckDeclaredPictureSize(decoder.info.output_width, decoder.info.output_height, 3, "JPEG");
+    // Sequential Huffman-coded JPEG spends at least 2 bits on a block of 64 samples: a file too short for
+    // the samples it declares is damaged or lying, refused before a picture of that size is made.
+    if (!decoder.info.progressive_mode && !decoder.info.arith_code) {
+        const uint64_t samples = uint64_t(decoder.info.image_width) * decoder.info.image_height *
+                                 static_cast<unsigned>(std::max(decoder.info.num_components, 1));
+        if (samples / 512 > bytes.size())
+            throw CPictureError("JPEG declares " + std::to_string(decoder.info.image_width) + "\u00d7" +
+                                std::to_string(decoder.info.image_height) + " pixels, more than its " +
+                                std::to_string(bytes.size()) + " bytes can hold");
+    }
     CPicture picture(static_cast<int>(decoder.info.output_width),
                      static_cast<int>(decoder.info.output_height));
     if (!ReadPixels(decoder, picture.GetData(), picture.GetRowBytes()))

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <cwctype>
+#include <unistd.h>
 
 #include "imaging/DicomSupport.h"
 #include "picture/BmpCodec.h"
@@ -101,16 +102,26 @@ CPicture ReadPictureFile(const std::wstring& path) {
     return DecodePicture(bytes);
 }
 
-void CheckDeclaredPictureSize(uint64_t width, uint64_t height, unsigned bytesPerPixel) {
+void CheckDeclaredPictureSize(uint64_t width, uint64_t height, unsigned bytesPerPixel, const char* format) {
+    const std::string declares = std::string(format) + " declares ";
+    const std::string size = std::to_string(width) + "\u00d7" + std::to_string(height) + " pixels";
     if (width == 0 || height == 0)
-        throw CPictureError("the picture has no pixels");
+        throw CPictureError(declares + size + ", no picture");
     if (width > INT_MAX || height > INT_MAX)
-        throw CPictureError("the picture is " + std::to_string(width) + " by " + std::to_string(height) +
-                            " pixels, more than can be held");
+        throw CPictureError(declares + size + ", more than can be held");
     const uint64_t limit = GetDecodedPixelLimit();
     const uint64_t perRow = width * bytesPerPixel;
     if (perRow > limit || height > limit / perRow)
-        throw CPictureError("the picture is " + std::to_string(width) + " by " + std::to_string(height) +
-                            " pixels, more than the bound of " + WideToUtf8(FormatByteCount(limit)) +
-                            " for decoded pixels");
+        throw CPictureError(declares + size + ", more than the bound of " +
+                            WideToUtf8(FormatByteCount(limit)) + " for decoded pixels");
+}
+
+PictureFileFormat GetPictureFormatOfFile(const std::wstring& path) {
+    CRegularFile file(WideToUtf8(path));
+    if (!file.IsOpen())
+        return PictureFileFormat::Unknown;
+    char head[16];
+    const ssize_t got = ::pread(file.GetDescriptor(), head, sizeof head, 0);
+    return got > 0 ? GetPictureFormatOfContents(std::string(head, static_cast<size_t>(got)))
+                   : PictureFileFormat::Unknown;
 }

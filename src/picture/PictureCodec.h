@@ -31,5 +31,8 @@ CPicture DecodePicture(const std::string& bytes);
 CPicture ReadPictureFile(const std::wstring& path);
 
 // Refuses (CPictureError) a declared size with a side of 0 or beyond 2^31 - 1, or whose decoded pixels
-// (`bytesPerPixel` each) would pass the decoded-pixel bound that DICOM images share.
-void CheckDeclaredPictureSize(uint64_t width, uint64_t height, unsigned bytesPerPixel);
+// (`bytesPerPixel` each) would pass the decoded-pixel bound that DICOM images share, before anything is
+// decoded; the message names the `format` ("PNG declares 20000×20000 pixels, more than the bound of ...").
+void CheckDeclaredPictureSize(uint64_t width, uint64_t height, unsigned bytesPerPixel, const char* format);
+// The format the first bytes of the regular file at `path` show; Unknown when none or unreadable.
+PictureFileFormat GetPictureFormatOfFile(const std::wstring& path);

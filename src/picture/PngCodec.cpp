@@ -1,5 +1,7 @@
 #include "picture/PngCodec.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -71,6 +73,42 @@ std::string EncodePng(const CPicture& picture) {
     return Encode(image, picture.GetData(), static_cast<png_int_32>(picture.GetRowBytes()));
 }
 
+namespace {
+
+uint32_t ChunkNumber(const std::string& bytes, size_t at) {
+    const auto byte = [&](size_t i) { return uint32_t(static_cast<unsigned char>(bytes[at + i])); };
+    return (byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
+}
+
+// Refuses a PNG whose image data cannot hold the pixels its header declares: deflate turns a byte into
+// at most about 1032, so fewer bytes than the filtered rows need over that are a damaged or lying file,
+// refused before a picture of the declared size is made.
+void CheckPngDataSize(const std::string& bytes) {
+    if (bytes.size() < 33 || bytes.compare(12, 4, "IHDR") != 0)
+        return; // libpng has judged the header
+    const uint64_t width = ChunkNumber(bytes, 16), height = ChunkNumber(bytes, 20);
+    const unsigned depth = static_cast<unsigned char>(bytes[24]);
+    const unsigned colour = static_cast<unsigned char>(bytes[25]);
+    const unsigned channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+    uint64_t data = 0;
+    for (size_t at = 8; at + 12 <= bytes.size();) {
+        const uint64_t length = ChunkNumber(bytes, at);
+        if (bytes.compare(at + 4, 4, "IDAT") == 0)
+            data += std::min<uint64_t>(length, bytes.size() - at - 8);
+        if (bytes.compare(at + 4, 4, "IEND") == 0)
+            break;
+        at += 12 + static_cast<size_t>(std::min<uint64_t>(length, bytes.size()));
+    }
+    const uint64_t filtered = height * ((width * channels * depth + 7) / 8 + 1);
+    constexpr uint64_t kMostInflatedPerByte = 1032;
+    if (filtered / kMostInflatedPerByte > data + 64)
+        throw CPictureError("PNG declares " + std::to_string(width) + "\u00d7" + std::to_string(height) +
+                            " pixels, more than its " + std::to_string(data) +
+                            " bytes of image data can hold");
+}
+
+} // namespace
+
 CPicture DecodePng(const std::string& bytes) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -78,7 +116,8 @@ CPicture DecodePng(const std::string& bytes) {
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
         throw CPictureError("not a readable PNG file: " + Reason(image, "damaged header"));
     // Decoded through four bytes a pixel at most (libpng's working rows), so bounded as such.
-    CheckDeclaredPictureSize(image.width, image.height, 4);
+    CheckDeclaredPictureSize(image.width, image.height, 4, "PNG");
+    CheckPngDataSize(bytes);
     image.format = PNG_FORMAT_RGB; // transparent parts are laid on black
     CPicture picture(static_cast<int>(image.width), static_cast<int>(image.height));
     if (!png_image_finish_read(&image, nullptr, picture.GetData(),

@@ -151,7 +151,7 @@ CPicture DecodeTiff(const std::string& bytes) {
     TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
     // libtiff hands the pixels over as four bytes each.
-    CheckDeclaredPictureSize(width, height, 4 + 3);
+    CheckDeclaredPictureSize(width, height, 4 + 3, "TIFF");
     char reason[1024] = "";
     if (!TIFFRGBAImageOK(tiff.get(), reason))
         throw CPictureError(std::string("the TIFF picture cannot be read: ") + reason);

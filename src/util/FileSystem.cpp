@@ -67,8 +67,8 @@ bool IsFolderWritable(const std::wstring& folder) {
     return true;
 }
 
-int ReplaceFileContents(const std::wstring& path, const std::string& bytes) {
-    CReplacementFile file(path);
+int ReplaceFileContents(const std::wstring& path, const std::string& bytes, LinkAtTarget links) {
+    CReplacementFile file(path, links);
     if (!file.IsOpen())
         return file.GetError();
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.GetFile()) != bytes.size())

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "util/ReplacementFile.h"
+
 // Queries and changes on the disk; paths are wide text, handed to the system as UTF-8.
 
 // True when the path names an existing folder.
@@ -18,7 +20,9 @@ bool IsFolderWritable(const std::wstring& folder);
 // can be written in it.
 bool EnsureWritableFolder(const std::wstring& folder);
 // Replaces the file with `bytes` through a temporary file beside it (CReplacementFile), so a failed
-// write leaves the old file as it was. Returns 0, or the errno of the step that failed.
-int ReplaceFileContents(const std::wstring& path, const std::string& bytes);
+// write leaves the old file as it was. Returns 0, or the errno of the step that failed (or
+// kTargetIsLink, kTargetIsNotRegular).
+int ReplaceFileContents(const std::wstring& path, const std::string& bytes,
+                        LinkAtTarget links = LinkAtTarget::Refuse);
 // True when both paths name one existing file (after following links); false when either is missing.
 bool IsSameFile(const std::wstring& first, const std::wstring& second);

@@ -3,15 +3,29 @@
 #include <cstdio>
 #include <string>
 
+// Errors of our own beside errno values, for DescribeWriteError.
+constexpr int kTargetIsLink = 0x10001;       // a symbolic link stands at the target
+constexpr int kTargetIsNotRegular = 0x10002; // a FIFO, device, socket or folder stands at the target
+
+// What a symbolic link at the target means.
+enum class LinkAtTarget {
+    Refuse, // the write fails with kTargetIsLink: a link planted in an output folder is never followed
+    Follow, // the file it points to is replaced and the link stays (the user's own settings files)
+};
+
 // A new version of a file, written beside it under a temporary name and renamed into place only
 // when every byte reached the disk: a failed or interrupted write leaves the old file as it was and
 // no partial file under the target's name. A writer either writes through GetFile, or writes the
 // temporary path itself (libraries that open their own files) and closes it before Commit.
+// Only a regular file or nothing is ever replaced: a FIFO or device at the target is refused
+// (kTargetIsNotRegular), and so is a link unless the writer asks to follow it.
+// The temporary file is created exclusively and never through a link; one left behind by a process
+// that was killed is removed by the next write in that folder, and by the signal handler of
+// RemoveTemporaryFilesOnSignals on SIGINT and SIGTERM.
 class CReplacementFile {
 public:
-    // Creates the temporary file in the target's folder (a link is followed, so the link stays);
-    // GetError tells why when that fails.
-    explicit CReplacementFile(const std::wstring& path);
+    // Creates the temporary file in the target's folder; GetError tells why when that fails.
+    explicit CReplacementFile(const std::wstring& path, LinkAtTarget links = LinkAtTarget::Refuse);
     // Removes the temporary file unless it was committed.
     ~CReplacementFile();
     CReplacementFile(const CReplacementFile&) = delete;
@@ -45,7 +59,23 @@ private:
     FILE* file = nullptr;
     int error = 0;
     bool done = false;
+    LinkAtTarget links;
+    int lockFd = -1;
+    int signalSlot = -1;
+
+    int RenameIntoPlace();
+    void ReleaseTemporary();
 };
+
+// Installs handlers for SIGINT and SIGTERM that remove the temporary files being written, then end the
+// process as the signal would have. For programs without handlers of their own (the command line).
+void RemoveTemporaryFilesOnSignals();
+
+// Whether a write may put a file at `path`: nothing is there, or a regular file (a link is not).
+bool IsReplaceableTarget(const std::wstring& path);
+// `path`, or when a link or a special file stands there, the first free name "stem-2.ext",
+// "stem-3.ext", ... that a write may take: an export into a folder never lands on what was planted.
+std::wstring AvoidPlantedTarget(const std::wstring& path);
 
 // A reason for a failed write, e.g. "No space left on device", for an errno value.
 std::wstring DescribeWriteError(int error);

@@ -321,7 +321,8 @@ bool CXmlDocument::SaveFile(const wchar_t* path) {
     }
     // Written beside the old file and renamed over it, so a failed write loses nothing.
     const std::string bytes = WideToUtf8(text);
-    if (const int error = ReplaceFileContents(path, bytes)) {
+    // The user's own settings file: a link there is theirs (kept in another folder) and is followed.
+    if (const int error = ReplaceFileContents(path, bytes, LinkAtTarget::Follow)) {
         result = ErrorText(error);
         return false;
     }

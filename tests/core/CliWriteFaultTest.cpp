@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -131,4 +133,98 @@ TEST(CliWriteFaults, AnExportThatWritesNothingFails) {
     EXPECT_NE(run.err.find("0 pictures written, 1 image skipped: IM1.dcm (no pixel data)"), std::string::npos)
         << run.err;
     EXPECT_TRUE(fs::is_empty(folder.Path() / "out")) << "no empty sub-folders";
+}
+
+namespace {
+
+enum class Planted { Link, Fifo };
+
+void Plant(Planted kind, const std::string& path, const std::string& victim) {
+    if (kind == Planted::Link)
+        fs::create_symlink(victim, path);
+    else
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+}
+
+bool StillPlanted(Planted kind, const std::string& path) {
+    return kind == Planted::Link ? fs::is_symlink(path) : fs::is_fifo(path);
+}
+
+} // namespace
+
+// A link or a FIFO planted under the name a command writes is never written through nor replaced: a
+// single output is refused with the reason, an export's picture takes the next free name.
+TEST(CliWriteFaults, ALinkOrFifoAtTheDestinationIsNeverWrittenThrough) {
+    CTestFolder in, elsewhere;
+    fs::create_directory(in.Path() / "s");
+    for (int i = 1; i <= 2; ++i)
+        ASSERT_TRUE(WriteSyntheticImage(Slice(i), in.File("s/IM" + std::to_string(i) + ".dcm")));
+    const std::string victim = elsewhere.File("victim");
+    WriteBytes(victim, "victim");
+    for (const Planted kind : {Planted::Link, Planted::Fifo}) {
+        const char* says = kind == Planted::Link ? "symbolic link" : "not a regular file";
+        for (const auto& c : WritingCommands(in, "@OUT@")) {
+            if (std::string(c.name) == "export")
+                continue;
+            CTestFolder out;
+            std::string arguments = c.arguments;
+            arguments.replace(arguments.find("@OUT@"), 5, out.Path().string());
+            const std::string target =
+                arguments.substr(arguments.rfind('/') + 1, arguments.size() - arguments.rfind('/') - 2);
+            Plant(kind, out.File(target), victim);
+            const auto run = RunCliLine(arguments);
+            EXPECT_EQ(run.status, 1) << c.name << "\n" << run.Combined();
+            EXPECT_NE(run.err.find(says), std::string::npos) << c.name << "\n" << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+            EXPECT_TRUE(StillPlanted(kind, out.File(target))) << c.name;
+            EXPECT_EQ(EntriesIn(out.Path()), 1u) << c.name;
+        }
+
+        // The names an export writes, learnt from a clean run.
+        CTestFolder clean, out;
+        const std::string exportWords = "export " + Quote(in.File("s")) + " --source all --format bmp --out ";
+        ASSERT_EQ(RunCliLine(exportWords + Quote(clean.Path().string())).status, 0);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(clean.Path()))
+            names.push_back(entry.path().filename().string());
+        ASSERT_EQ(names.size(), 2u);
+        for (const auto& name : names)
+            Plant(kind, out.File(name), victim);
+        const auto run = RunCliLine(exportWords + Quote(out.Path().string()));
+        EXPECT_EQ(run.status, 0) << run.Combined();
+        for (const auto& name : names) {
+            EXPECT_TRUE(StillPlanted(kind, out.File(name))) << name;
+            const std::string moved = name.substr(0, name.rfind('.')) + "-2" + name.substr(name.rfind('.'));
+            EXPECT_TRUE(fs::is_regular_file(out.Path() / moved)) << moved;
+            EXPECT_EQ(ReadBytes(out.File(moved)), ReadBytes(clean.File(name))) << moved;
+        }
+        EXPECT_EQ(EntriesIn(out.Path()), 4u);
+    }
+    EXPECT_EQ(ReadBytes(victim), "victim");
+
+    // The demo study too, which goes through the same writer.
+    CTestFolder demo;
+    fs::create_directories(demo.Path() / "xa-cine");
+    fs::create_symlink(victim, demo.Path() / "xa-cine" / "CINE0001");
+    const auto run = RunCliWords({"demo", demo.Path().string()});
+    EXPECT_EQ(run.status, 1) << run.Combined();
+    EXPECT_EQ(ReadBytes(victim), "victim");
+    EXPECT_TRUE(fs::is_symlink(demo.Path() / "xa-cine" / "CINE0001"));
+}
+
+// The demo study on a disk that fills part way fails and leaves no cut file, visible or hidden.
+TEST(CliWriteFaults, ADemoCutShortLeavesNoPartialFile) {
+    CTestFolder demo;
+    const auto run = RunCliLine("demo " + Quote(demo.Path().string()), "ulimit -f 400; ");
+    EXPECT_EQ(run.status, 1) << run.Combined();
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(demo.Path())) {
+        if (!entry.is_regular_file())
+            continue;
+        ++files;
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+        DcmFileFormat file;
+        EXPECT_TRUE(file.loadFile(entry.path().string().c_str()).good()) << entry.path();
+    }
+    EXPECT_GT(files, 0u) << "the limit should let some files through";
 }

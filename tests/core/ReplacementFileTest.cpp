@@ -38,13 +38,13 @@ int WithFileSizeLimit(rlim_t limit, const std::function<int()>& write) {
 
 } // namespace
 
-TEST(ReplacementFile, ReplacesKeepingPermissionsAndLinks) {
+TEST(ReplacementFile, ReplacesKeepingPermissionsAndLinksWhenAsked) {
     CTestFolder folder;
     WriteBytes(folder.File("a.txt"), "old");
     chmod(folder.File("a.txt").c_str(), 0640);
     fs::create_symlink(folder.Path() / "a.txt", folder.Path() / "link.txt");
 
-    EXPECT_EQ(ReplaceFileContents(folder.WFile("link.txt"), "new"), 0);
+    EXPECT_EQ(ReplaceFileContents(folder.WFile("link.txt"), "new", LinkAtTarget::Follow), 0);
     EXPECT_EQ(ReadBytes(folder.File("a.txt")), "new");
     EXPECT_TRUE(fs::is_symlink(folder.Path() / "link.txt"));
     struct stat info;
@@ -150,4 +150,112 @@ TEST(FileSystem, IsSameFileFollowsLinksAndDotDot) {
     EXPECT_TRUE(IsSameFile(folder.WFile("sub/l"), folder.WFile("a")));
     EXPECT_FALSE(IsSameFile(folder.WFile("a"), folder.WFile("b")));
     EXPECT_FALSE(IsSameFile(folder.WFile("a"), folder.WFile("missing")));
+}
+
+// A link or a special file at the target is never written through nor replaced, whether it was there
+// before the write began or appeared during it; nothing is left behind.
+TEST(ReplacementFile, ALinkOrSpecialFileAtTheTargetIsRefused) {
+    CTestFolder folder;
+    WriteBytes(folder.File("victim.txt"), "victim");
+    fs::create_symlink(folder.Path() / "victim.txt", folder.Path() / "link.txt");
+    fs::create_symlink(folder.Path() / "missing.txt", folder.Path() / "dangling.txt");
+    ASSERT_EQ(mkfifo(folder.File("fifo.txt").c_str(), 0600), 0);
+    fs::create_directory(folder.Path() / "folder.txt");
+    struct Case {
+        const char* name;
+        int error;
+    } cases[] = {{"link.txt", kTargetIsLink},
+                 {"dangling.txt", kTargetIsLink},
+                 {"fifo.txt", kTargetIsNotRegular},
+                 {"folder.txt", kTargetIsNotRegular}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReplaceFileContents(folder.WFile(c.name), "new"), c.error) << c.name;
+        EXPECT_FALSE(IsReplaceableTarget(folder.WFile(c.name))) << c.name;
+    }
+    EXPECT_NE(DescribeWriteError(kTargetIsLink).find(L"symbolic link"), std::wstring::npos);
+    EXPECT_NE(DescribeWriteError(kTargetIsNotRegular).find(L"not a regular file"), std::wstring::npos);
+
+    // Planted while the file was being written.
+    {
+        CReplacementFile file(folder.WFile("late.txt"));
+        ASSERT_TRUE(file.IsOpen());
+        std::fputs("new", file.GetFile());
+        fs::create_symlink(folder.Path() / "victim.txt", folder.Path() / "late.txt");
+        EXPECT_EQ(file.Commit(), kTargetIsLink);
+    }
+    {
+        CReplacementFile file(folder.WFile("late-fifo.txt"));
+        ASSERT_TRUE(file.IsOpen());
+        ASSERT_EQ(mkfifo(folder.File("late-fifo.txt").c_str(), 0600), 0);
+        EXPECT_EQ(file.Commit(), kTargetIsNotRegular);
+    }
+    EXPECT_EQ(ReadBytes(folder.File("victim.txt")), "victim");
+    EXPECT_TRUE(fs::is_symlink(folder.Path() / "link.txt"));
+    EXPECT_TRUE(fs::is_fifo(folder.Path() / "fifo.txt"));
+    EXPECT_TRUE(fs::is_fifo(folder.Path() / "late-fifo.txt"));
+    EXPECT_EQ(EntriesIn(folder.Path()), 7u);
+
+    // An export takes the next free name instead.
+    EXPECT_EQ(AvoidPlantedTarget(folder.WFile("link.txt")), folder.WFile("link-2.txt"));
+    WriteBytes(folder.File("fifo-2.txt"), "taken");
+    EXPECT_EQ(AvoidPlantedTarget(folder.WFile("fifo.txt")), folder.WFile("fifo-3.txt"));
+    EXPECT_EQ(AvoidPlantedTarget(folder.WFile("victim.txt")), folder.WFile("victim.txt"));
+    EXPECT_EQ(AvoidPlantedTarget(folder.WFile("new.txt")), folder.WFile("new.txt"));
+}
+
+// Temporary files of a process that was killed are removed by the next write in their folder; those
+// of a write still going on, and files that only look alike, are not.
+TEST(ReplacementFile, StaleTemporaryFilesAreRemovedByTheNextWrite) {
+    CTestFolder folder;
+    // Another process writing in the folder meanwhile.
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        CReplacementFile file(folder.WFile("running.dcm"));
+        char signal = 'r';
+        if (!file.IsOpen() || write(ready[1], &signal, 1) != 1 || read(go[0], &signal, 1) != 1)
+            _exit(2);
+        _exit(file.Commit() == 0 ? 0 : 1);
+    }
+    char signal = 0;
+    ASSERT_EQ(read(ready[0], &signal, 1), 1);
+    WriteBytes(folder.File(".a.dcm.0123456789ab.tmp.dcm"), "stale");
+    WriteBytes(folder.File(".b.avi.00000000cafe.tmp.avi"), "stale");
+    WriteBytes(folder.File(".notes.txt"), "the user's");
+    WriteBytes(folder.File(".c.dcm.0123456789AB.tmp.dcm"), "not ours: upper case");
+    ASSERT_EQ(ReplaceFileContents(folder.WFile("x.txt"), "x"), 0);
+    EXPECT_FALSE(fs::exists(folder.Path() / ".a.dcm.0123456789ab.tmp.dcm"));
+    EXPECT_FALSE(fs::exists(folder.Path() / ".b.avi.00000000cafe.tmp.avi"));
+    EXPECT_TRUE(fs::exists(folder.Path() / ".notes.txt"));
+    EXPECT_TRUE(fs::exists(folder.Path() / ".c.dcm.0123456789AB.tmp.dcm"));
+    ASSERT_EQ(write(go[1], &signal, 1), 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the running write was disturbed";
+    EXPECT_TRUE(fs::exists(folder.Path() / "running.dcm"));
+    EXPECT_EQ(EntriesIn(folder.Path()), 4u);
+    for (int fd : {ready[0], ready[1], go[0], go[1]})
+        close(fd);
+}
+
+// SIGTERM or SIGINT during a write removes its temporary file, and the process still ends by the signal.
+TEST(ReplacementFile, ASignalRemovesTheTemporaryFile) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        CTestFolder folder;
+        const pid_t child = fork();
+        if (child == 0) {
+            RemoveTemporaryFilesOnSignals();
+            CReplacementFile file(folder.WFile("out.avi"));
+            std::fputs("partial", file.GetFile());
+            std::fflush(file.GetFile());
+            ::kill(::getpid(), signal);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
+        EXPECT_EQ(EntriesIn(folder.Path()), 0u) << signal;
+    }
 }
