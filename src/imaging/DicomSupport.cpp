@@ -288,7 +288,7 @@ std::wstring CheckPixelGeometry(DcmItem& dataset, bool encapsulated, unsigned lo
         return std::wstring(stored.name) + L" cannot be shown: the renderer takes integer samples only";
     const uint64_t limit = GetDecodedPixelLimit();
     if (encapsulated && decodedBytesPerFrame <= limit && frames <= limit / decodedBytesPerFrame) {
-        const std::wstring refused = CheckJpegDeclaration(*pixelData, rows, columns, pixelsPerFrame * frames);
+        const std::wstring refused = CheckJpegDeclaration(*stored.element, rows, columns, pixelsPerFrame * frames);
         if (!refused.empty())
             return refused;
     }
