@@ -20,8 +20,9 @@ struct CDicomHeader {
     std::unique_ptr<DcmFileFormat> file;
 };
 
-// The first tag past the attributes the patient hierarchy reads: a folder scan reads no further.
-const DcmTagKey kHierarchyStopTag(0x0020, 0x0012);
+// The first tag past the attributes the patient hierarchy and the order of a series read (up to
+// Number of Frames): a folder scan reads no further.
+const DcmTagKey kHierarchyStopTag(0x0028, 0x0009);
 
 // Reads the DICOM elements of the file at `path` (UTF-8) that come before `stopTag`, with or without a
 // meta header. Only a regular file is opened (a FIFO or device is never read). A file counts as DICOM

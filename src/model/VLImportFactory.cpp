@@ -19,6 +19,7 @@
 #include "imaging/DicomSupport.h"
 #include "model/DicomContainer.h"
 #include "model/DicomHeaderReader.h"
+#include "model/ImageOrder.h"
 #include "model/Progress.h"
 #include "util/BackgroundTask.h"
 #include "util/FolderListing.h"
@@ -65,8 +66,10 @@ CScannedFile ReadScannedFile(const std::string& path, const std::wstring& widePa
     scanned.patient = std::make_shared<CDicomPatient>(dataset);
     scanned.study = std::make_shared<CDicomStudy>(dataset);
     scanned.series = std::make_shared<CDicomSeries>(dataset);
-    // The image keeps nothing of the header: it reads its file when first shown.
+    // The image keeps nothing of the header but its place in the series: it reads its file when
+    // first shown.
     scanned.image = std::make_shared<CDCMImageObject>(widePath);
+    scanned.image->SetOrderKey(ReadImageOrderKey(*dataset));
     return scanned;
 }
 
@@ -111,6 +114,19 @@ bool SplitFileId(const std::string& fileId, std::vector<std::string>& components
             return true;
         start = end + 1;
     }
+}
+
+// An image record's place in its series. A record without an Instance Number (which the index
+// should carry) takes the key from its file's header, so the series is ordered as a scan of the
+// files would order it.
+CImageOrderKey DirectoryRecordOrderKey(DcmDirectoryRecord& record, const std::string& imagePath) {
+    CImageOrderKey key = ReadImageOrderKey(record);
+    if (key.instanceNumber)
+        return key;
+    CDicomHeader header = ReadDicomHeader(imagePath, kHierarchyStopTag);
+    if (header.kind == DicomFileKind::Image && header.file && header.file->getDataset())
+        return ReadImageOrderKey(*header.file->getDataset());
+    return key;
 }
 
 int ClampToInt(size_t value) {
@@ -180,8 +196,9 @@ std::shared_ptr<CBaseObject> CVLImportFactory::Open(const std::wstring& path) {
         if (!folder.empty() && ::stat(WideToUtf8(folder).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
             // The hierarchy is built wholly by the task and handed over here, once the task has ended.
             std::shared_ptr<CDicomContainer> container;
-            const CTaskOutcome outcome = RunTask(L"Scanning " + ReplaceEscapedBytes(path),
-                                                 [&](CTaskControl& control) { container = ScanFolder(path, &control); });
+            const CTaskOutcome outcome =
+                RunTask(L"Scanning " + ReplaceEscapedBytes(path),
+                        [&](CTaskControl& control) { container = ScanFolder(path, &control); });
             if (!outcome.failure.empty()) {
                 GetMessageService().ShowMessage(L"Could not scan " + ReplaceEscapedBytes(path) + L": " +
                                                 outcome.failure);
@@ -213,7 +230,7 @@ std::shared_ptr<CBaseObject> CVLImportFactory::Open(const std::wstring& path) {
 }
 
 std::shared_ptr<CDicomContainer> CVLImportFactory::ScanFolder(const std::wstring& folder,
-                                                               CTaskControl* control) {
+                                                              CTaskControl* control) {
     InitDicomSupport(); // also quiets DCMTK's log, which would complain about every file that is not DICOM
     const std::wstring root = FolderOfScanPath(folder);
     if (root.empty())
@@ -300,6 +317,9 @@ bool CVLImportFactory::AddFile(CDicomContainer& container, const std::wstring& p
     InitDicomSupport();
     const CScannedFile scanned = ScanFile(WideToUtf8(path), path);
     PlaceImage(container, scanned);
+    // The image may have gone before the current one, its series before the current series.
+    if (scanned.image)
+        container.PositionsChanged();
     return scanned.image != nullptr;
 }
 
@@ -350,7 +370,9 @@ std::shared_ptr<CDicomContainer> CVLImportFactory::ReadDicomDir(const std::wstri
                     if (imageRecord->findAndGetString(DCM_ReferencedFileID, fileId).good() && fileId &&
                         SplitFileId(fileId, components)) {
                         const std::string imagePath = resolver.Resolve(folder, components);
-                        series->AddImage(std::make_shared<CDCMImageObject>(PathToWide(imagePath)));
+                        auto image = std::make_shared<CDCMImageObject>(PathToWide(imagePath));
+                        image->SetOrderKey(DirectoryRecordOrderKey(*imageRecord, imagePath));
+                        series->AddImage(image);
                     }
                     progress.StepIt();
                 }
@@ -380,6 +402,7 @@ std::shared_ptr<CDicomContainer> CVLImportFactory::OpenDicomFile(const std::wstr
         return {};
     }
     DcmDataset* dataset = image->GetDataset();
+    image->SetOrderKey(ReadImageOrderKey(*dataset));
     auto container = std::make_shared<CDicomContainer>();
     auto patient = std::make_shared<CDicomPatient>(dataset);
     auto study = std::make_shared<CDicomStudy>(dataset);
