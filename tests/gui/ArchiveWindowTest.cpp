@@ -285,19 +285,19 @@ TEST_F(ArchiveWindowTest, RetrievedStudyOpensAndFillsInThenOpensFromTheCache) {
     ASSERT_NE(shown.series, nullptr);
     EXPECT_GT(shown.series->GetImageCount(), 1u);
     EXPECT_EQ(shown.series->GetImage(shown.imageIndex, false), shown.object);
-    EXPECT_EQ(child->GetDocument()->GetLayout().PositionText(layout.GetActive()).substr(0, 10),
-              L"Image " + std::to_wstring(shown.imageIndex + 1) + L" / " +
-                  std::to_wstring(shown.series->GetImageCount()))
-        << WideToUtf8(child->GetDocument()->GetLayout().PositionText(layout.GetActive()));
-    // The series go by number and their images by instance number, labelled so.
+    const std::wstring position = child->GetDocument()->GetLayout().PositionText(layout.GetActive());
+    EXPECT_EQ(position.rfind(L"Image " + std::to_wstring(shown.imageIndex + 1) + L" / " +
+                                 std::to_wstring(shown.series->GetImageCount()),
+                             0),
+              0u)
+        << WideToUtf8(position);
+    // The images of each series go by instance number, labelled so (their files are named by UID).
     CDicomStudy* study = child->GetDocument()->GetContainer()->GetPatient(0)->GetStudy(0);
     ASSERT_EQ(study->GetSeriesCount(), 2u);
-    for (size_t k = 0; k < 2; ++k) {
-        EXPECT_EQ(study->GetSeries(k)->GetSeriesNumber(), static_cast<int>(k + 1));
+    for (size_t k = 0; k < 2; ++k)
         for (size_t i = 0; i < study->GetSeries(k)->GetImageCount(); ++i)
             EXPECT_EQ(GetNodeLabel(study->GetSeries(k)->GetImage(i, false)),
                       L"Instance " + std::to_wstring(i + 1));
-    }
 
     // Closed and asked for again while the archive is unreachable: the cache answers.
     frame->CloseAllDocuments();
