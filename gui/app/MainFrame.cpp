@@ -348,8 +348,14 @@ void CMainFrame::OnIdle(wxIdleEvent& event) {
 }
 
 void CMainFrame::UpdateStatusPanes() {
-    if (!GetActiveChild())
+    // The value under the cursor belongs to one document's viewport: another one clears it until
+    // the cursor moves there.
+    const CChildFrame* active = GetActiveChild();
+    const size_t viewport = active ? active->GetDocument()->GetLayout().GetActive() : 0;
+    if (!active || active != probedChild || viewport != probedViewport)
         statusBar->SetPixelText(L"");
+    probedChild = active;
+    probedViewport = viewport;
     const CCommandRouter router = BuildRouter();
     CCmdUI plane(ID_PANE_PLANE);
     router.Update(plane);
@@ -505,6 +511,16 @@ void CMainFrame::ActivateDocument(CChildFrame* child) {
         notebook->SetSelection(static_cast<size_t>(index));
 }
 
+void CMainFrame::SetDocumentTitle(CChildFrame* child, const std::wstring& title) {
+    const int index = child ? notebook->GetPageIndex(child) : wxNOT_FOUND;
+    if (index == wxNOT_FOUND)
+        return;
+    child->GetDocument()->SetTitle(title);
+    notebook->SetPageText(static_cast<size_t>(index), child->GetTitle());
+    if (child == GetActiveChild())
+        SetTitle(child->GetTitle() + " - Velmora");
+}
+
 bool CMainFrame::CloseDocument(CChildFrame* child) {
     if (!child)
         return false;
@@ -554,6 +570,7 @@ std::vector<CChildFrame*> CMainFrame::GetChildren() const {
 
 void CMainFrame::OnPageChanged(wxAuiNotebookEvent& event) {
     menuDirty = true;
+    statusBar->SetPixelText(L"");
     if (CChildFrame* child = GetActiveChild()) {
         SetTitle(child->GetTitle() + " - Velmora");
         if (child->GetView())

@@ -35,6 +35,8 @@ public:
     // The tab showing `path`, or null.
     CChildFrame* FindDocument(const std::wstring& path) const;
     void ActivateDocument(CChildFrame* child);
+    // Names a document (its tab, and the frame's title while it is the active one).
+    void SetDocumentTitle(CChildFrame* child, const std::wstring& title);
     // Closes one tab (asking to save a modified document); false when the user cancelled.
     bool CloseDocument(CChildFrame* child);
     // Closes every tab; false when the user cancelled one.
@@ -100,6 +102,9 @@ private:
     bool menuDirty = true;
     // The synchronisation note last written to the message pane.
     std::wstring shownSyncNote;
+    // The document and viewport whose pixel value the status bar may show: another one clears it.
+    const CChildFrame* probedChild = nullptr;
+    size_t probedViewport = 0;
     // Tool bars shown before full-screen mode.
     std::vector<std::wstring> shownBeforeFullScreen;
 };

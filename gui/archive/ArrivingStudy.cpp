@@ -1,5 +1,7 @@
 #include "archive/ArrivingStudy.h"
 
+#include <algorithm>
+
 #include "app/ChildFrame.h"
 #include "app/DicomBrowserControlBar.h"
 #include "app/MainFrame.h"
@@ -8,13 +10,24 @@
 #include "imaging/DCMImageObject.h"
 #include "model/DicomContainer.h"
 #include "model/ImageWalk.h"
+#include "model/NodeLabel.h"
 #include "model/VLImportFactory.h"
+#include "util/FolderListing.h"
+#include "util/NaturalCompare.h"
+#include "util/Utf8.h"
 
-CArrivingStudy::CArrivingStudy(CMainFrame* frame, const std::wstring& folder)
-    : frame(frame), folder(folder) {}
+CArrivingStudy::CArrivingStudy(CMainFrame* frame, const std::wstring& folder, CChildFrame* into)
+    : frame(frame), folder(folder), into(into) {}
 
 CChildFrame* CArrivingStudy::GetChild() const {
-    return frame && !documentPath.empty() ? frame->FindDocument(documentPath) : nullptr;
+    if (!frame)
+        return nullptr;
+    if (into) {
+        // The document joined may have been closed meanwhile.
+        const std::vector<CChildFrame*> children = frame->GetChildren();
+        return std::find(children.begin(), children.end(), into) != children.end() ? into : nullptr;
+    }
+    return documentPath.empty() ? nullptr : frame->FindDocument(documentPath);
 }
 
 void CArrivingStudy::InstanceArrived(const std::wstring& path) {
@@ -23,11 +36,29 @@ void CArrivingStudy::InstanceArrived(const std::wstring& path) {
         Open(path);
 }
 
+void CArrivingStudy::NoteShown(CChildFrame* child) {
+    if (CDicomContainer* container = child ? child->GetDocument()->GetContainer() : nullptr)
+        ForEachImage(*container, [this](CDCMImageObject& image) { known.insert(image.GetFilePath()); });
+}
+
+void CArrivingStudy::NameTab(CChildFrame* child) {
+    CDicomContainer* container = child ? child->GetDocument()->GetContainer() : nullptr;
+    const std::wstring title = container ? GetStudyTitle(*container) : std::wstring();
+    if (!title.empty())
+        frame->SetDocumentTitle(child, title);
+}
+
 void CArrivingStudy::Open(const std::wstring& firstPath) {
     opened = true;
-    pending.clear();
     if (!frame)
         return;
+    if (into) {
+        // The first instance joins with the rest, at the next flush.
+        NoteShown(GetChild());
+        Flush();
+        return;
+    }
+    pending.clear();
     // A tab already showing the study's folder takes the new instances; otherwise the study opens
     // on its first instance. The folder itself is not scanned while files are arriving in it: it
     // holds temporary files being written.
@@ -40,21 +71,37 @@ void CArrivingStudy::Open(const std::wstring& firstPath) {
         if (!child)
             return;
         documentPath = firstPath;
+        NameTab(child);
     }
-    if (CDicomContainer* container = child->GetDocument()->GetContainer())
-        ForEachImage(*container, [this](CDCMImageObject& image) { known.insert(image.GetFilePath()); });
+    NoteShown(child);
 }
 
 bool CArrivingStudy::OpenFolder() {
     opened = true;
     if (!frame)
         return false;
+    if (into) {
+        CChildFrame* child = GetChild();
+        if (!child || !child->GetDocument()->GetContainer())
+            return false;
+        NoteShown(child);
+        std::vector<std::wstring> paths;
+        for (const std::string& path : ListFilesRecursively(WideToUtf8(folder)))
+            paths.push_back(PathToWide(path));
+        std::sort(paths.begin(), paths.end(),
+                  [](const std::wstring& a, const std::wstring& b) { return CompareNatural(a, b) < 0; });
+        pending = std::move(paths);
+        Flush();
+        return true;
+    }
     documentPath = folder;
     if (CChildFrame* child = frame->FindDocument(folder)) {
         frame->ActivateDocument(child);
         return true;
     }
-    return frame->OpenDocument(folder) != nullptr;
+    CChildFrame* child = frame->OpenDocument(folder);
+    NameTab(child);
+    return child != nullptr;
 }
 
 void CArrivingStudy::Flush() {
@@ -71,6 +118,8 @@ void CArrivingStudy::Flush() {
         if (known.insert(path).second && GetImportFactory()->AddFile(*container, path))
             added = true;
     if (added) {
+        // The viewports find their images' places again and their overlays count the new ones.
+        child->GetDocument()->TreeChanged();
         child->GetBrowser()->Rebuild();
         // New series get thumbnails; a series whose middle image moved gets a new one.
         if (child->GetThumbnails())

@@ -7,16 +7,20 @@
 #include <wx/choice.h>
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
+#include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "app/ChildFrame.h"
+#include "app/MainFrame.h"
 #include "app/SettingsStore.h"
 #include "app/VLSetting.h"
 #include "archive/ArchiveCache.h"
 #include "archive/ArchiveClient.h"
 #include "archive/ArchiveServerList.h"
 #include "archive/ArrivingStudy.h"
+#include "document/VelmoraDoc.h"
 #include "util/FileSystem.h"
 #include "util/Utf8.h"
 
@@ -123,6 +127,17 @@ CQueryRetrieveDlg::CQueryRetrieveDlg(wxWindow* parent, CMainFrame* frame)
     top->Add(new wxStaticText(this, wxID_ANY, "Series (none chosen: the whole study):"), 0,
              wxLEFT | wxRIGHT | wxTOP, 8);
     top->Add(seriesList, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
+
+    auto* openRow = new wxBoxSizer(wxHORIZONTAL);
+    openInNewTab =
+        new wxRadioButton(this, wxID_ANY, "Open in a new tab", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    openInNewTab->SetName("qr_open_new_tab");
+    openInCurrent = new wxRadioButton(this, wxID_ANY, "Open in the current document");
+    openInCurrent->SetName("qr_open_current");
+    openInNewTab->SetValue(true);
+    openRow->Add(openInNewTab, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    openRow->Add(openInCurrent, 0, wxALIGN_CENTER_VERTICAL);
+    top->Add(openRow, 0, wxLEFT | wxRIGHT | wxTOP, 8);
 
     auto* bottom = new wxBoxSizer(wxHORIZONTAL);
     progress = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxSize(200, -1));
@@ -384,7 +399,7 @@ void CQueryRetrieveDlg::Retrieve() {
     }
     if (chosenSeries.empty() && IsStudyComplete(folder)) {
         // The cache holds the whole study: no request to the archive.
-        arriving = std::make_unique<CArrivingStudy>(frame, folder);
+        arriving = MakeArrivingStudy(folder);
         if (frame && !arriving->OpenFolder())
             SetStatus(L"The study in the cache could not be opened");
         else
@@ -398,7 +413,7 @@ void CQueryRetrieveDlg::Retrieve() {
     retrieving = true;
     retrievingWholeStudy = chosenSeries.empty();
     retrieveFolder = folder;
-    arriving = std::make_unique<CArrivingStudy>(frame, folder);
+    arriving = MakeArrivingStudy(folder);
     monitor = std::make_shared<CRetrieveMonitor>();
     // The retrieve's threads hand each instance to the window thread.
     monitor->SetOnInstance([this](const std::wstring& path, int received, int expected) {
@@ -429,6 +444,22 @@ void CQueryRetrieveDlg::Retrieve() {
         result.message = L"no thread could be started";
         OnRetrieveDone(result);
     }
+}
+
+void CQueryRetrieveDlg::SetOpenInCurrentDocument(bool value) {
+    (value ? openInCurrent : openInNewTab)->SetValue(true);
+}
+
+bool CQueryRetrieveDlg::GetOpenInCurrentDocument() const {
+    return openInCurrent->GetValue();
+}
+
+std::unique_ptr<CArrivingStudy> CQueryRetrieveDlg::MakeArrivingStudy(const std::wstring& folder) const {
+    CChildFrame* current = frame && GetOpenInCurrentDocument() ? frame->GetActiveChild() : nullptr;
+    // A lone picture has no tree to join: the study gets a tab of its own.
+    if (current && !current->GetDocument()->GetContainer())
+        current = nullptr;
+    return std::make_unique<CArrivingStudy>(frame, folder, current);
 }
 
 void CQueryRetrieveDlg::CancelRetrieve() {

@@ -19,6 +19,7 @@ class wxChoice;
 class wxGauge;
 class wxListCtrl;
 class wxListEvent;
+class wxRadioButton;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -65,6 +66,10 @@ public:
     wxString GetStatusText() const;
     // The study being retrieved, or the last one.
     CArrivingStudy* GetArrivingStudy() const { return arriving.get(); }
+    // Where the next retrieved study opens: in a tab of its own, or in the active document (so a
+    // prior can go beside the current study in one layout).
+    void SetOpenInCurrentDocument(bool value);
+    bool GetOpenInCurrentDocument() const;
 
 private:
     CArchiveServer* ChosenServer();
@@ -76,6 +81,8 @@ private:
     void OnRetrieveDone(const CRetrieveResult& result);
     void SetStatus(const std::wstring& text);
     void UpdateButtons();
+    // A new arriving study, to join the active document when the user chose so and it shows a tree.
+    std::unique_ptr<CArrivingStudy> MakeArrivingStudy(const std::wstring& folder) const;
 
     CMainFrame* frame;
     std::vector<CArchiveServer> servers;
@@ -95,6 +102,8 @@ private:
     wxButton* searchButton = nullptr;
     wxListCtrl* studyList = nullptr;
     wxListCtrl* seriesList = nullptr;
+    wxRadioButton* openInNewTab = nullptr;
+    wxRadioButton* openInCurrent = nullptr;
     wxButton* retrieveButton = nullptr;
     wxButton* cancelButton = nullptr;
     wxGauge* progress = nullptr;

@@ -132,7 +132,9 @@ std::vector<CCommandInfo> BuildCatalogue() {
             .Icon("sync")
             .Check(),
         Command(ID_LINK_SERIES, L"Link &Series")
-            .Status(L"Scroll the visible series together at the offsets they show now"),
+            .Status(
+                L"Scroll the visible parallel series together at the offsets they show now; again to unlink")
+            .Check(),
         Command(ID_LINK_WINDOW, L"Link &Window")
             .Status(L"Window/level changes reach the visible viewports of the same modality")
             .Check(),

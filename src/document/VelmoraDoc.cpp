@@ -186,6 +186,20 @@ bool CVelmoraDoc::LinkSeries() {
     return layout->LinkSeries();
 }
 
+void CVelmoraDoc::ToggleLinkSeries() {
+    if (layout->HasLinks())
+        layout->Unlink();
+    else
+        layout->LinkSeries();
+}
+
+void CVelmoraDoc::TreeChanged() {
+    if (CDicomContainer* container = GetContainer())
+        container->PositionsChanged();
+    layout->TreeChanged();
+    NotifyAll(NOTIFY_LAYOUT);
+}
+
 bool CVelmoraDoc::OnOpenDocument(const std::wstring& path) {
     auto factory = GetImportFactory();
     if (!factory)
@@ -697,9 +711,11 @@ void CVelmoraDoc::BuildLayoutCommands() {
         ID_SYNC_VIEWPORTS, [this](unsigned) { SetSyncEnabled(!layout->IsSyncEnabled()); },
         [this](CCmdUI& update) { update.SetCheck(layout->IsSyncEnabled()); });
     commands.Add(
-        ID_LINK_SERIES, [this](unsigned) { LinkSeries(); },
+        ID_LINK_SERIES, [this](unsigned) { ToggleLinkSeries(); },
         [this](CCmdUI& update) {
-            update.Enable(layout->GetActiveViewport().series && layout->GetVisibleViewports().size() > 1);
+            update.Enable(layout->HasLinks() ||
+                          (layout->GetActiveViewport().series && layout->GetVisibleViewports().size() > 1));
+            update.SetCheck(layout->HasLinks());
         });
     commands.Add(
         ID_LINK_WINDOW, [this](unsigned) { layout->SetWindowLinkEnabled(!layout->IsWindowLinkEnabled()); },

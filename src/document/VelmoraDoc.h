@@ -86,8 +86,15 @@ public:
     void ToggleMaximizeViewport();
     // Synchronised scrolling on or off; turning it on brings the followers to the active viewport.
     void SetSyncEnabled(bool enabled);
-    // Links the active viewport's series with the other visible ones at their present offsets.
+    // Links the active viewport with the other visible ones of parallel series at their present
+    // offsets (see CViewportLayout::LinkSeries).
     bool LinkSeries();
+    // "Link Series": links as LinkSeries does, or, while any viewports are linked, unlinks them all.
+    void ToggleLinkSeries();
+    // Images or series joined the tree (a study still arriving): the positions in the tree and the
+    // viewports' places are found again and the views repaint (NOTIFY_LAYOUT), so their overlays
+    // count the new images.
+    void TreeChanged();
     // A new reference to the root; empty when nothing was loaded.
     std::shared_ptr<CBaseObject> GetRoot() const { return root; }
     // The root when it is a hierarchy, else null.

@@ -20,10 +20,17 @@ bool AreStackedAlike(const CSliceStack& a, const CSliceStack& b) {
     return std::fabs(a.Normal().Dot(b.Normal())) >= std::sqrt(0.5);
 }
 
+LinkRefusal CheckLinkable(const CSliceStack& a, const CSliceStack& b) {
+    if (!a.HasPositions() || !b.HasPositions())
+        return LinkRefusal::NoPositions;
+    if (!a.GetPlane(0).IsParallelTo(b.GetPlane(0), kLinkToleranceDegrees))
+        return LinkRefusal::NotParallel;
+    return LinkRefusal::Linkable;
+}
+
 SliceLink MakeSliceLink(const CSliceStack& leader, size_t leaderIndex, const CSliceStack& follower,
                         size_t followerIndex) {
     SliceLink link;
-    link.indexOffset = static_cast<long>(followerIndex) - static_cast<long>(leaderIndex);
     if (PositionsUsable(leader, follower) && leaderIndex < leader.GetCount() &&
         followerIndex < follower.GetCount())
         link.offset = follower.GetPlane(followerIndex).Centre() - leader.GetPlane(leaderIndex).Centre();
@@ -39,7 +46,7 @@ SyncResult FollowSlice(const CSliceStack& leader, size_t leaderIndex, const CSli
         if (PositionsUsable(leader, follower))
             return {SyncBasis::Position,
                     follower.NearestSlice(leader.GetPlane(leaderIndex).Centre() + link->offset)};
-        return ByIndex(follower, index + link->indexOffset);
+        return {};
     }
     const bool sameFrame = leader.FrameOfReferenceUid() == follower.FrameOfReferenceUid();
     if (!leader.HasPositions() || !follower.HasPositions())

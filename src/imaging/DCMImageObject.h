@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "imaging/ImageObject.h"
+#include "model/ImageOrder.h"
 
 class CImageProcessing;
 class CModalityPixels;
@@ -103,6 +104,9 @@ public:
     double GetRepetitionTime() const { return repetitionTime; }
     double GetEchoTime() const { return echoTime; }
     void SetSeries(CDicomSeries* owner) { series = owner; }
+    // Where the image goes in its series, read with its header before it joins the series.
+    const CImageOrderKey& GetOrderKey() const { return orderKey; }
+    void SetOrderKey(const CImageOrderKey& key) { orderKey = key; }
     CDicomSeries* GetSeries() const { return series; }
     // Whether the picture is the file's pixels under a window only: nothing flipped, turned,
     // resized, inverted or filtered, so a fresh load of the file under the same window shows it.
@@ -201,6 +205,7 @@ private:
     double repetitionTime = 0;
     double echoTime = 0;
     int currentFrame = 0;
+    CImageOrderKey orderKey;
     CDicomSeries* series = nullptr;
     // Whether the file was read compressed; a filter's write-back makes the data set native, but a
     // save still keeps the file compressed (losslessly).

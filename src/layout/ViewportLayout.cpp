@@ -42,7 +42,7 @@ void CViewportLayout::Reset() {
 
 void CViewportLayout::Fill(CBaseObject* first, const std::vector<CDicomSeries*>& series) {
     Reset();
-    Assign(viewports[0], first);
+    Assign(0, first);
     fillOrder = series;
     FillEmptyVisible();
 }
@@ -61,7 +61,7 @@ void CViewportLayout::FillEmptyVisible() {
             ++next;
         if (next == fillOrder.size())
             return;
-        Assign(viewports[i], fillOrder[next]->GetImage(0, false));
+        Assign(i, fillOrder[next]->GetImage(0, false));
     }
 }
 
@@ -97,7 +97,9 @@ void CViewportLayout::ToggleMaximize() {
     maximized = !maximized;
 }
 
-void CViewportLayout::Assign(Viewport& viewport, CBaseObject* object) {
+void CViewportLayout::Assign(size_t index, CBaseObject* object) {
+    Viewport& viewport = viewports.at(index);
+    CDicomSeries* before = viewport.series;
     viewport = {};
     viewport.object = object;
     CDCMImageObject* image = AsDicomImage(object);
@@ -108,17 +110,36 @@ void CViewportLayout::Assign(Viewport& viewport, CBaseObject* object) {
     for (size_t i = 0; i < images.size(); ++i)
         if (images[i].get() == image)
             viewport.imageIndex = i;
+    if (viewport.series != before)
+        UnlinkViewport(index);
 }
 
 void CViewportLayout::ShowInActive(CBaseObject* object) {
-    Assign(viewports[active], object);
+    Assign(active, object);
 }
 
 bool CViewportLayout::ShowInViewport(size_t index, CBaseObject* object) {
     if (!IsVisible(index))
         return false;
-    Assign(viewports[index], object);
+    UnlinkViewport(index);
+    Assign(index, object);
     return true;
+}
+
+void CViewportLayout::TreeChanged() {
+    for (auto found = stacks.begin(); found != stacks.end();)
+        found = found->first->GetImageCount() != found->second.GetCount() ? stacks.erase(found)
+                                                                          : std::next(found);
+    for (size_t i = 0; i < viewports.size(); ++i) {
+        Viewport& viewport = viewports[i];
+        if (!viewport.series)
+            continue;
+        const auto& images = viewport.series->GetImages();
+        for (size_t k = 0; k < images.size(); ++k)
+            if (images[k].get() == viewport.object)
+                viewport.imageIndex = k;
+    }
+    shownPlanes.fill({});
 }
 
 bool CViewportLayout::ShowImage(size_t index, size_t imageIndex) {
@@ -151,7 +172,7 @@ std::vector<size_t> CViewportLayout::FollowActive() {
         if (i == active || !follower.series || follower.series == leader.series)
             continue;
         std::optional<SliceLink> link;
-        if (auto found = links.find({leader.series, follower.series}); found != links.end())
+        if (auto found = links.find({active, i}); found != links.end())
             link = found->second;
         const SyncResult result =
             FollowSlice(StackOf(leader.series), leader.imageIndex, StackOf(follower.series), link);
@@ -165,25 +186,58 @@ std::vector<size_t> CViewportLayout::FollowActive() {
 }
 
 bool CViewportLayout::LinkSeries() {
+    syncNote.clear();
     const Viewport& leader = viewports[active];
     if (!leader.series)
         return false;
+    std::wstring notParallel, noPositions;
+    auto list = [](std::wstring& names, const std::wstring& name) {
+        names += (names.empty() ? L"" : L", ") + name;
+    };
     bool linked = false;
     for (size_t i : GetVisibleViewports()) {
         const Viewport& other = viewports[i];
         if (i == active || !other.series || other.series == leader.series)
             continue;
-        const SliceLink link =
-            MakeSliceLink(StackOf(leader.series), leader.imageIndex, StackOf(other.series), other.imageIndex);
-        links[{leader.series, other.series}] = link;
-        links[{other.series, leader.series}] = link.Reversed();
+        const CSliceStack& leaderStack = StackOf(leader.series);
+        const CSliceStack& otherStack = StackOf(other.series);
+        switch (CheckLinkable(leaderStack, otherStack)) {
+        case LinkRefusal::NotParallel:
+            list(notParallel, other.series->GetLabel());
+            continue;
+        case LinkRefusal::NoPositions:
+            list(noPositions, other.series->GetLabel());
+            continue;
+        case LinkRefusal::Linkable:
+            break;
+        }
+        const SliceLink link = MakeSliceLink(leaderStack, leader.imageIndex, otherStack, other.imageIndex);
+        links[{active, i}] = link;
+        links[{i, active}] = link.Reversed();
         linked = true;
     }
+    std::wstring why;
+    if (!notParallel.empty())
+        why = notParallel + L": not parallel to " + leader.series->GetLabel();
+    if (!noPositions.empty())
+        why += (why.empty() ? L"" : L"; ") + noPositions + L": no position tags";
+    if (!why.empty())
+        syncNote = L"Not linked: " + why;
     return linked;
 }
 
 bool CViewportLayout::AreLinked(size_t a, size_t b) const {
-    return links.count({viewports.at(a).series, viewports.at(b).series}) > 0;
+    return links.count({a, b}) > 0;
+}
+
+void CViewportLayout::Unlink() {
+    links.clear();
+}
+
+void CViewportLayout::UnlinkViewport(size_t index) {
+    for (auto link = links.begin(); link != links.end();)
+        link =
+            link->first.first == index || link->first.second == index ? links.erase(link) : std::next(link);
 }
 
 std::vector<CDCMImageObject*> CViewportLayout::WindowLinkTargets() {

@@ -91,15 +91,28 @@ public:
     // viewport that follows it moves (see FollowSlice). Returns the viewports that changed.
     std::vector<size_t> FollowActive();
     // What the last FollowActive went by, for the status bar: empty when it went by position or
-    // nothing followed, "Synchronized by image number (no position tags)" when by index.
+    // nothing followed, "Synchronized by image number (no position tags)" when by index. After
+    // LinkSeries, which viewports it left free and why.
     const std::wstring& GetSyncNote() const { return syncNote; }
 
-    // Links the active viewport's series with the series of every other visible viewport, with the
-    // offsets between the images they show now; afterwards they follow each other by those offsets
-    // even without a shared frame of reference. False when there is nothing to link.
+    // Links the active viewport with every other visible viewport whose series is parallel to its
+    // own (within kLinkToleranceDegrees, both with positions), at the offsets between the slices
+    // they show now; afterwards they follow each other by position plus those offsets even without
+    // a shared frame of reference. The others stay free, and the note (GetSyncNote) says why. False
+    // when nothing was linked.
     bool LinkSeries();
-    // Whether the series of the two viewports are linked by hand.
+    // Whether the two viewports are linked by hand.
     bool AreLinked(size_t a, size_t b) const;
+    // Whether any viewports are linked: what the Link Series command shows checked.
+    bool HasLinks() const { return !links.empty(); }
+    // Ends every link.
+    void Unlink();
+    // Ends the links of one viewport (a series dropped on it); the others keep theirs.
+    void UnlinkViewport(size_t index);
+
+    // After images or series joined the document's tree (a study still arriving): each viewport
+    // finds its image's place again, and the slices of grown series are read again.
+    void TreeChanged();
 
     // The DICOM images of the other visible viewports of the same modality as the active one: what
     // a window change follows to while the window link is on. Empty while it is off.
@@ -119,7 +132,8 @@ public:
 
 private:
     const CSliceStack& StackOf(CDicomSeries* series);
-    void Assign(Viewport& viewport, CBaseObject* object);
+    // Shows `object` in viewport `index`; a viewport that changes series loses its links.
+    void Assign(size_t index, CBaseObject* object);
     void FillEmptyVisible();
 
     LayoutShape shape;
@@ -140,6 +154,7 @@ private:
         CImagePlane plane;
     };
     std::array<ShownPlane, kMaxViewports> shownPlanes{};
-    std::map<std::pair<CDicomSeries*, CDicomSeries*>, SliceLink> links;
+    // Links by viewport, both ways round: (leader, follower).
+    std::map<std::pair<size_t, size_t>, SliceLink> links;
     std::wstring syncNote;
 };

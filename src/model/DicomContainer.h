@@ -32,6 +32,8 @@ public:
     bool SortPatients(bool ascending);
 
     void SetCurrent(CBaseObject* object);
+    // The tree changed shape (an image or series joined it): the positions are found again.
+    void PositionsChanged() { positionStale = true; }
     CBaseObject* GetCurrent() const { return current; }
     CDicomPatient* GetCurrentPatient();
     CDicomStudy* GetCurrentStudy();

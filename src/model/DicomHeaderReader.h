@@ -20,8 +20,9 @@ struct CDicomHeader {
     std::unique_ptr<DcmFileFormat> file;
 };
 
-// The first tag past the attributes the patient hierarchy reads: a folder scan reads no further.
-const DcmTagKey kHierarchyStopTag(0x0020, 0x0012);
+// The first tag past the attributes the patient hierarchy and the order of a series read (up to
+// Number of Frames): a folder scan reads no further.
+const DcmTagKey kHierarchyStopTag(0x0028, 0x0009);
 
 // Whether what DCMTK read (perhaps before it failed) shows the file to be DICOM: a meta header, or an
 // attribute that DICOM objects carry (those listed below).

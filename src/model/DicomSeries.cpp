@@ -1,5 +1,7 @@
 #include "model/DicomSeries.h"
 
+#include <algorithm>
+
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcitem.h>
 #include <dcmtk/dcmdata/dcuid.h>
@@ -7,6 +9,7 @@
 #include "model/AttributeText.h"
 #include "model/CharacterSet.h"
 #include "model/OverviewGrid.h"
+#include "util/NaturalCompare.h"
 
 CDicomSeries::CDicomSeries(DcmItem* dataset) : CBaseObject(KIND_SERIES, 0, L"") {
     SetBounds(0, 0, 1000, 1000);
@@ -16,6 +19,8 @@ CDicomSeries::CDicomSeries(DcmItem* dataset) : CBaseObject(KIND_SERIES, 0, L"") 
     seriesTime = GetFirstValueText(dataset, DCM_SeriesTime);
     seriesDate = GetFirstValueText(dataset, DCM_SeriesDate);
     seriesNumber = GetFirstValueInt(dataset, DCM_SeriesNumber);
+    Sint32 number = 0;
+    hasSeriesNumber = dataset->findAndGetSint32(DCM_SeriesNumber, number).good();
 }
 
 void CDicomSeries::Draw(std::shared_ptr<CGraphics> graphics) {
@@ -40,7 +45,20 @@ void CDicomSeries::AddImage(const DCMImagePtr& image) {
     if (!image)
         return;
     image->SetSeries(this);
-    images.Add(image);
+    const CImageOrderKey& key = image->GetOrderKey();
+    if (!stackNormal && key.position)
+        stackNormal = key.normal;
+    const CImageOrder order(stackNormal);
+    // Images of equal keys go by path, as a folder lists them, whatever order they come in.
+    auto before = [&](const DCMImagePtr& a, const DCMImagePtr& b) {
+        if (order.Before(a->GetOrderKey(), b->GetOrderKey()))
+            return true;
+        if (order.Before(b->GetOrderKey(), a->GetOrderKey()))
+            return false;
+        return CompareNatural(a->GetFilePath(), b->GetFilePath()) < 0;
+    };
+    const auto place = std::upper_bound(images.begin(), images.end(), image, before);
+    images.insert(place, image);
 }
 
 CDCMImageObject* CDicomSeries::GetImage(size_t index, bool ensureLoaded) {

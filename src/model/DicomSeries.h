@@ -30,12 +30,16 @@ public:
     std::wstring GetSeriesTime() const { return seriesTime; }
     std::wstring GetSeriesDate() const { return seriesDate; }
     int32_t GetSeriesNumber() const { return seriesNumber; }
+    // Whether the data set carried a readable Series Number.
+    bool HasSeriesNumber() const { return hasSeriesNumber; }
     // Equal description, time, date and number; an object is always the same as itself.
     bool IsSameSeries(const CDicomSeries* other) const;
     // The text the browser shows for this series.
     std::wstring GetLabel() const;
 
-    // Appends the image (no duplicate check) and makes this series its owner.
+    // Places the image by its order key (see CImageOrder; an image without a key goes after those
+    // with one), images of equal keys by the natural order of their paths (after those of the same
+    // path), and makes this series its owner. No duplicate check.
     void AddImage(const DCMImagePtr& image);
     size_t GetImageCount() const { return images.GetCount(); }
     // The image at `index`, or null; with `ensureLoaded` an image that is not valid is loaded first.
@@ -64,6 +68,9 @@ private:
     std::wstring seriesTime;
     std::wstring seriesDate;
     int32_t seriesNumber = 0;
+    bool hasSeriesNumber = false;
+    // The normal of the first image with a position: the direction the series is ordered along.
+    std::optional<Vector3> stackNormal;
     TCollection<DCMImagePtr> images;
     bool hasWindow = false;
     double windowCenter = 0;

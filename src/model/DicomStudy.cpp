@@ -1,5 +1,7 @@
 #include "model/DicomStudy.h"
 
+#include <algorithm>
+
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcitem.h>
 
@@ -52,6 +54,12 @@ DicomSeriesPtr CDicomStudy::FindOrAddSeries(const DicomSeriesPtr& candidate) {
     for (const auto& child : series)
         if (child->IsSameSeries(candidate.get()))
             return child;
-    series.Add(candidate);
+    // By Series Number, then as met; series without a number after those with one.
+    auto before = [](const DicomSeriesPtr& a, const DicomSeriesPtr& b) {
+        if (a->HasSeriesNumber() != b->HasSeriesNumber())
+            return a->HasSeriesNumber();
+        return a->GetSeriesNumber() < b->GetSeriesNumber();
+    };
+    series.insert(std::upper_bound(series.begin(), series.end(), candidate, before), candidate);
     return candidate;
 }

@@ -11,7 +11,8 @@ class DcmItem;
 
 using DicomSeriesPtr = std::shared_ptr<CDicomSeries>;
 
-// A study of one patient, recognised by its ID, time and date; holds its series in the order met.
+// A study of one patient, recognised by its ID, time and date; holds its series by Series Number,
+// then in the order met.
 class CDicomStudy : public CBaseObject {
 public:
     // Reads the study attributes from `dataset` (a data set or a directory record); null leaves them
@@ -34,7 +35,8 @@ public:
     size_t GetSeriesCount() const { return series.GetCount(); }
     CDicomSeries* GetSeries(size_t index) const;
     TCollection<DicomSeriesPtr>& GetSeriesCollection() { return series; }
-    // The first series that is the same as `candidate`, or `candidate` itself after appending it.
+    // The first series that is the same as `candidate`, or `candidate` itself after placing it after
+    // every series of a lower or equal Series Number (series without one go last).
     DicomSeriesPtr FindOrAddSeries(const DicomSeriesPtr& candidate);
 
 private:

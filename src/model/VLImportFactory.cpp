@@ -20,6 +20,7 @@
 #include "model/DicomContainer.h"
 #include "share/ZipReader.h"
 #include "model/DicomHeaderReader.h"
+#include "model/ImageOrder.h"
 #include "model/Progress.h"
 #include "picture/PictureCodec.h"
 #include "util/BackgroundTask.h"
@@ -67,8 +68,10 @@ CScannedFile ReadScannedFile(const std::string& path, const std::wstring& widePa
     scanned.patient = std::make_shared<CDicomPatient>(dataset);
     scanned.study = std::make_shared<CDicomStudy>(dataset);
     scanned.series = std::make_shared<CDicomSeries>(dataset);
-    // The image keeps nothing of the header: it reads its file when first shown.
+    // The image keeps nothing of the header but its place in the series: it reads its file when
+    // first shown.
     scanned.image = std::make_shared<CDCMImageObject>(widePath);
+    scanned.image->SetOrderKey(ReadImageOrderKey(*dataset));
     return scanned;
 }
 
@@ -113,6 +116,19 @@ bool SplitFileId(const std::string& fileId, std::vector<std::string>& components
             return true;
         start = end + 1;
     }
+}
+
+// An image record's place in its series. A record without an Instance Number (which the index
+// should carry) takes the key from its file's header, so the series is ordered as a scan of the
+// files would order it.
+CImageOrderKey DirectoryRecordOrderKey(DcmDirectoryRecord& record, const std::string& imagePath) {
+    CImageOrderKey key = ReadImageOrderKey(record);
+    if (key.instanceNumber)
+        return key;
+    CDicomHeader header = ReadDicomHeader(imagePath, kHierarchyStopTag);
+    if (header.kind == DicomFileKind::Image && header.file && header.file->getDataset())
+        return ReadImageOrderKey(*header.file->getDataset());
+    return key;
 }
 
 int ClampToInt(size_t value) {
@@ -333,6 +349,9 @@ bool CVLImportFactory::AddFile(CDicomContainer& container, const std::wstring& p
     InitDicomSupport();
     const CScannedFile scanned = ScanFile(WideToUtf8(path), path);
     PlaceImage(container, scanned);
+    // The image may have gone before the current one, its series before the current series.
+    if (scanned.image)
+        container.PositionsChanged();
     return scanned.image != nullptr;
 }
 
@@ -383,7 +402,9 @@ std::shared_ptr<CDicomContainer> CVLImportFactory::ReadDicomDir(const std::wstri
                     if (imageRecord->findAndGetString(DCM_ReferencedFileID, fileId).good() && fileId &&
                         SplitFileId(fileId, components)) {
                         const std::string imagePath = resolver.Resolve(folder, components);
-                        series->AddImage(std::make_shared<CDCMImageObject>(PathToWide(imagePath)));
+                        auto image = std::make_shared<CDCMImageObject>(PathToWide(imagePath));
+                        image->SetOrderKey(DirectoryRecordOrderKey(*imageRecord, imagePath));
+                        series->AddImage(image);
                     }
                     progress.StepIt();
                 }
@@ -414,6 +435,7 @@ std::shared_ptr<CDicomContainer> CVLImportFactory::OpenDicomFile(const std::wstr
         return {};
     }
     DcmDataset* dataset = image->GetDataset();
+    image->SetOrderKey(ReadImageOrderKey(*dataset));
     auto container = std::make_shared<CDicomContainer>();
     auto patient = std::make_shared<CDicomPatient>(dataset);
     auto study = std::make_shared<CDicomStudy>(dataset);

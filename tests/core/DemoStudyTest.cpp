@@ -4,6 +4,8 @@
 
 #include "TestFolder.h"
 #include "app/DemoStudy.h"
+#include "document/CmdUI.h"
+#include "document/CommandIds.h"
 #include "document/DemoLayout.h"
 #include "document/VelmoraDoc.h"
 #include "geometry/SeriesPlanes.h"
@@ -97,15 +99,57 @@ TEST_F(DemoStudy, AxialStepsMoveThePriorOnlyOnceLinked) {
     EXPECT_EQ(layout.ReferenceLinesOn(2).size(), 1u);
     EXPECT_TRUE(layout.ReferenceLinesOn(3).empty());
 
-    // Bring the prior to the matching anatomy (4 mm higher: between slices 6 and 7), link, step on.
+    // Bring the prior to the matching anatomy (4 mm higher: between slices 6 and 7) and the
+    // sagittal somewhere in its stack, then link through the command.
     ASSERT_TRUE(document.ActivateViewport(3));
     document.SetCurrentObject(layout.GetViewport(3).series->GetImage(6, false));
+    ASSERT_TRUE(layout.ShowImage(2, 13));
     ASSERT_TRUE(document.ActivateViewport(0));
-    ASSERT_TRUE(document.LinkSeries());
+    auto linkChecked = [&] {
+        CCmdUI update(ID_LINK_SERIES);
+        EXPECT_TRUE(document.OnCmdMsg(ID_LINK_SERIES, &update));
+        EXPECT_TRUE(update.IsEnabled());
+        return update.IsChecked();
+    };
+    EXPECT_FALSE(linkChecked());
+    ASSERT_TRUE(document.OnCmdMsg(ID_LINK_SERIES, nullptr));
+    EXPECT_TRUE(layout.AreLinked(0, 3));
+    EXPECT_FALSE(layout.AreLinked(0, 1)) << "the coronal crosses the axial";
+    EXPECT_FALSE(layout.AreLinked(0, 2)) << "the sagittal crosses the axial";
+    EXPECT_EQ(layout.GetSyncNote(), L"Not linked: Coronal 5mm, Sagittal 5mm: not parallel to Axial 3mm");
+    EXPECT_TRUE(linkChecked());
+
     for (int i = 0; i < 10; ++i)
         ASSERT_TRUE(document.NextImage(false, 1));
     EXPECT_EQ(layout.GetViewport(0).imageIndex, 15u);
     EXPECT_EQ(layout.GetViewport(3).imageIndex, 16u);
+    EXPECT_EQ(layout.GetViewport(1).imageIndex, 0u) << "never moved by image number";
+    EXPECT_EQ(layout.GetViewport(2).imageIndex, 13u) << "never moved by image number";
+    EXPECT_TRUE(layout.GetSyncNote().empty()) << "every follower went by position";
+
+    // The command again unlinks: the prior stays where it is.
+    ASSERT_TRUE(document.OnCmdMsg(ID_LINK_SERIES, nullptr));
+    EXPECT_FALSE(layout.AreLinked(0, 3));
+    EXPECT_FALSE(linkChecked());
+    ASSERT_TRUE(document.NextImage(false, 1));
+    EXPECT_EQ(layout.GetViewport(3).imageIndex, 16u);
+}
+
+TEST_F(DemoStudy, LinkingFromTheCoronalLeavesEveryOtherSeriesFree) {
+    CViewportLayout& layout = document.GetLayout();
+    ASSERT_TRUE(document.ActivateViewport(1));
+    EXPECT_FALSE(document.LinkSeries());
+    EXPECT_FALSE(layout.HasLinks());
+    EXPECT_EQ(layout.GetSyncNote(),
+              L"Not linked: Axial 3mm, Sagittal 5mm, Axial 3mm: not parallel to Coronal 5mm");
+    const size_t before[] = {layout.GetViewport(0).imageIndex, layout.GetViewport(2).imageIndex,
+                             layout.GetViewport(3).imageIndex};
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(document.NextImage(false, 1));
+    EXPECT_EQ(layout.GetViewport(1).imageIndex, 5u);
+    EXPECT_EQ(layout.GetViewport(0).imageIndex, before[0]);
+    EXPECT_EQ(layout.GetViewport(2).imageIndex, before[1]);
+    EXPECT_EQ(layout.GetViewport(3).imageIndex, before[2]);
 }
 
 TEST(DemoReadingLayout, OpensOnTheReadingLayoutWithoutChangingTheRememberedGrid) {

@@ -313,7 +313,6 @@ TEST(SliceSync, ALinkKeepsTheOffsetTakenWhenItWasMade) {
     // Linked while the current shows slice 10 (z 30) and the prior slice 12 (z 40).
     const SliceLink link = MakeSliceLink(current, 10, prior, 12);
     EXPECT_NEAR(link.offset.z, 10, 1e-9);
-    EXPECT_EQ(link.indexOffset, 2);
     SyncResult r = FollowSlice(current, 10, prior, link);
     EXPECT_EQ(r.basis, SyncBasis::Position);
     EXPECT_EQ(r.index, std::optional<size_t>(12));
@@ -322,13 +321,40 @@ TEST(SliceSync, ALinkKeepsTheOffsetTakenWhenItWasMade) {
     r = FollowSlice(prior, 22, current, link.Reversed());
     EXPECT_EQ(r.index, std::optional<size_t>(20));
 
-    // Without positions the link counts images.
+    // A link never falls back to image numbers: without positions the follower stays.
     const CSliceStack a(std::vector<CImagePlane>(20)), b(std::vector<CImagePlane>(20));
-    const SliceLink byIndex = MakeSliceLink(a, 3, b, 8);
-    r = FollowSlice(a, 5, b, byIndex);
-    EXPECT_EQ(r.basis, SyncBasis::Index);
-    EXPECT_EQ(r.index, std::optional<size_t>(10));
-    EXPECT_EQ(FollowSlice(b, 10, a, byIndex.Reversed()).index, std::optional<size_t>(5));
+    r = FollowSlice(a, 5, b, MakeSliceLink(a, 3, b, 8));
+    EXPECT_EQ(r.basis, SyncBasis::None);
+    EXPECT_FALSE(r.index);
+}
+
+TEST(SliceSync, OnlyParallelSeriesWithPositionsCanBeLinked) {
+    const CSliceStack axial = AxialStack(40, 0, 3, 3, "1.2.3");
+    // Tilted by 5 and by 30 degrees about the left-right axis.
+    auto tilted = [](double degrees) {
+        const double r = degrees * 3.14159265358979323846 / 180;
+        return CSliceStack(Stack(20, {-50, -50, 0}, {0, -3 * std::sin(r), 3 * std::cos(r)}, kLeft,
+                                 {0, std::cos(r), std::sin(r)}, 3, "4.5.6"));
+    };
+    const CSliceStack coronal(Stack(30, {-50, -30, 50}, {0, 2, 0}, kLeft, -kHead, 2, "1.2.3"));
+    const CSliceStack sagittal(Stack(30, {-30, -50, 50}, {2, 0, 0}, kPosterior, -kHead, 2, "1.2.3"));
+    const CSliceStack noPositions(std::vector<CImagePlane>(10));
+    const struct {
+        const char* name;
+        CSliceStack other;
+        LinkRefusal expected;
+    } cases[] = {
+        {"prior axial", AxialStack(40, 4, 3, 3, "4.5.6"), LinkRefusal::Linkable},
+        {"axial tilted 5 degrees", tilted(5), LinkRefusal::Linkable},
+        {"axial tilted 30 degrees", tilted(30), LinkRefusal::NotParallel},
+        {"coronal", coronal, LinkRefusal::NotParallel},
+        {"sagittal", sagittal, LinkRefusal::NotParallel},
+        {"no positions", noPositions, LinkRefusal::NoPositions},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CheckLinkable(axial, c.other), c.expected) << c.name;
+        EXPECT_EQ(CheckLinkable(c.other, axial), c.expected) << c.name;
+    }
 }
 
 TEST(OrientationMarkers, LettersNameTheStrongestDirectionsFirst) {

@@ -109,10 +109,11 @@ TEST(ImportFactory, ScanSortsFilesInNaturalOrderIntoTheHierarchy) {
     CProgressRecorder progress;
     auto container = GetImportFactory()->ScanFolder(folder.WFile(""));
     ASSERT_TRUE(container);
+    // Series go by number (the second Axial is number 2), images of equal keys by path.
     const std::vector<std::string> expected = {
-        "Alpha",      "  OT",      "    Axial",     "      s/1",     "      s/2",       "      S/3",
-        "      s/10", "    Axial", "      s01/IM1", "    Coronal",   "      sub/a/IM1", "      sub/b/IM1",
-        "Beta",       "  OT",      "    Axial",     "      zeta/IM1"};
+        "Alpha",      "  OT",        "    Axial",       "      s/1",       "      s/2", "      S/3",
+        "      s/10", "    Coronal", "      sub/a/IM1", "      sub/b/IM1", "    Axial", "      s01/IM1",
+        "Beta",       "  OT",        "    Axial",       "      zeta/IM1"};
     EXPECT_EQ(DescribeTree(container.get(), folder.File("")), expected);
     const int listed = 8 + static_cast<int>(kJunkFiles.size());
     EXPECT_EQ(progress.starts, 1);
@@ -288,7 +289,9 @@ TEST(DicomHeaderReader, ReadsOnPastALongHeaderAndStopsBeforeTheRest) {
     const std::string filler(60000, 'x');
     ASSERT_TRUE(
         file.getDataset()->putAndInsertString(DCM_DerivationDescription, filler.c_str(), OFFalse).good());
-    ASSERT_TRUE(file.getDataset()->putAndInsertString(DCM_ImageComments, "after the stop").good());
+    ASSERT_TRUE(file.getDataset()
+                    ->putAndInsertString(DCM_PerformedProcedureStepDescription, "after the stop")
+                    .good());
     ASSERT_TRUE(file.saveFile(folder.File("long").c_str(), EXS_LittleEndianExplicit).good());
 
     const CDicomHeader header = ReadDicomHeader(folder.File("long"), kHierarchyStopTag);
@@ -302,7 +305,7 @@ TEST(DicomHeaderReader, ReadsOnPastALongHeaderAndStopsBeforeTheRest) {
     EXPECT_EQ(number, 5);
     EXPECT_TRUE(dataset->findAndGetOFString(DCM_DerivationDescription, value).good());
     EXPECT_EQ(value.length(), filler.size());
-    EXPECT_FALSE(dataset->tagExists(DCM_ImageComments));
+    EXPECT_FALSE(dataset->tagExists(DCM_PerformedProcedureStepDescription));
     EXPECT_FALSE(dataset->tagExists(DCM_PixelData));
 }
 

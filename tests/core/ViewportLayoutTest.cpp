@@ -398,3 +398,50 @@ TEST_F(ViewportDocumentTest, TheWindowLinkReachesViewportsOfTheSameModalityOnly)
     EXPECT_EQ(window(1), "40/80");
     EXPECT_EQ(window(2), "100/200") << "another modality keeps its window";
 }
+
+TEST_F(ViewportLayoutTest, LinksBelongToViewportsAndEndWhenTheirSeriesChanges) {
+    layout.SetShape(LayoutShape::OneByThree);
+    layout.Fill(First(axial), {axial.series.get(), prior.series.get(), thin.series.get()});
+    ASSERT_TRUE(layout.LinkSeries());
+    EXPECT_TRUE(layout.GetSyncNote().empty());
+    EXPECT_TRUE(layout.AreLinked(0, 1) && layout.AreLinked(1, 0) && layout.AreLinked(0, 2));
+    // A series dropped on a linked viewport, even its own, unlinks that viewport only.
+    ASSERT_TRUE(layout.ShowInViewport(1, First(prior)));
+    EXPECT_FALSE(layout.AreLinked(0, 1) || layout.AreLinked(1, 0));
+    EXPECT_TRUE(layout.AreLinked(0, 2));
+    // Stepping within the series keeps the link; another series in the viewport ends it.
+    layout.ShowInActive(axial.series->GetImage(3, false));
+    EXPECT_TRUE(layout.AreLinked(0, 2));
+    layout.ShowInActive(First(coronal));
+    EXPECT_FALSE(layout.HasLinks());
+
+    // Series without positions are never linked, and the note says why.
+    layout.SetShape(LayoutShape::OneByTwo);
+    layout.Fill(First(axial), {axial.series.get(), bareA.series.get()});
+    EXPECT_FALSE(layout.LinkSeries());
+    EXPECT_FALSE(layout.HasLinks());
+    EXPECT_EQ(layout.GetSyncNote(), L"Not linked: No series description: no position tags");
+}
+
+TEST_F(ViewportLayoutTest, AGrowingSeriesKeepsEachViewportOnItsImage) {
+    auto series = std::make_shared<CDicomSeries>();
+    auto add = [&](int number) {
+        auto image = std::make_shared<CDCMImageObject>(L"/nonexistent/arriving" + std::to_wstring(number));
+        CImageOrderKey key;
+        key.instanceNumber = number;
+        image->SetOrderKey(key);
+        series->AddImage(image);
+        return image.get();
+    };
+    add(5);
+    CDCMImageObject* shown = add(9);
+    layout.Fill(shown, {series.get()});
+    EXPECT_EQ(layout.GetViewport(0).imageIndex, 1u);
+    EXPECT_EQ(layout.PositionText(0), L"Image 2 / 2");
+    for (int number : {1, 12, 7})
+        add(number);
+    layout.TreeChanged();
+    EXPECT_EQ(layout.GetViewport(0).object, shown);
+    EXPECT_EQ(layout.GetViewport(0).imageIndex, 3u);
+    EXPECT_EQ(layout.PositionText(0), L"Image 4 / 5");
+}

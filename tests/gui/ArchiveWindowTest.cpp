@@ -27,8 +27,12 @@
 #include "dialogs/OptionDlg.h"
 #include "document/CommandIds.h"
 #include "document/VelmoraDoc.h"
+#include "layout/LayoutSetting.h"
+#include "layout/LayoutShape.h"
+#include "layout/ViewportLayout.h"
 #include "model/DicomContainer.h"
 #include "model/ImageWalk.h"
+#include "model/NodeLabel.h"
 #include "util/Utf8.h"
 
 namespace {
@@ -272,6 +276,28 @@ TEST_F(ArchiveWindowTest, RetrievedStudyOpensAndFillsInThenOpensFromTheCache) {
     EXPECT_EQ(ImageCount(child), static_cast<size_t>(total));
     EXPECT_NE(child->GetDocument()->GetCurrentImage(), nullptr);
     EXPECT_TRUE(IsStudyComplete(StudyFolder()));
+    // Named as a study is, not by the UID its first file has.
+    EXPECT_EQ(child->GetTitle(), "Window^Walter - 2024-06-01");
+    EXPECT_EQ(frame->GetNotebook()->GetPageText(0), "Window^Walter - 2024-06-01");
+    // The viewport counts the images that arrived after it opened, and its image is still its own.
+    const CViewportLayout& layout = child->GetDocument()->GetLayout();
+    const Viewport& shown = layout.GetViewport(layout.GetActive());
+    ASSERT_NE(shown.series, nullptr);
+    EXPECT_GT(shown.series->GetImageCount(), 1u);
+    EXPECT_EQ(shown.series->GetImage(shown.imageIndex, false), shown.object);
+    const std::wstring position = child->GetDocument()->GetLayout().PositionText(layout.GetActive());
+    EXPECT_EQ(position.rfind(L"Image " + std::to_wstring(shown.imageIndex + 1) + L" / " +
+                                 std::to_wstring(shown.series->GetImageCount()),
+                             0),
+              0u)
+        << WideToUtf8(position);
+    // The images of each series go by instance number, labelled so (their files are named by UID).
+    CDicomStudy* study = child->GetDocument()->GetContainer()->GetPatient(0)->GetStudy(0);
+    ASSERT_EQ(study->GetSeriesCount(), 2u);
+    for (size_t k = 0; k < 2; ++k)
+        for (size_t i = 0; i < study->GetSeries(k)->GetImageCount(); ++i)
+            EXPECT_EQ(GetNodeLabel(study->GetSeries(k)->GetImage(i, false)),
+                      L"Instance " + std::to_wstring(i + 1));
 
     // Closed and asked for again while the archive is unreachable: the cache answers.
     frame->CloseAllDocuments();
@@ -284,6 +310,54 @@ TEST_F(ArchiveWindowTest, RetrievedStudyOpensAndFillsInThenOpensFromTheCache) {
     EXPECT_EQ(qr.GetStatusText(), "Opened from the cache");
     ASSERT_EQ(frame->GetNotebook()->GetPageCount(), 1u);
     EXPECT_EQ(ImageCount(frame->GetActiveChild()), static_cast<size_t>(total));
+    EXPECT_EQ(frame->GetActiveChild()->GetTitle(), "Window^Walter - 2024-06-01");
+}
+
+TEST_F(ArchiveWindowTest, APriorJoinsTheCurrentDocumentWhenAskedTo) {
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    SetServers({Web()});
+    CQueryRetrieveDlg& qr = OpenQueryRetrieve(frame);
+    auto retrieve = [&](const wchar_t* name) {
+        SearchFor(qr, name);
+        ASSERT_EQ(qr.GetStudies().size(), 1u) << qr.GetStatusText();
+        qr.ChooseStudy(0);
+        ASSERT_TRUE(PumpUntil([&] { return !qr.IsQueryRunning(); }, 20000));
+        qr.Retrieve();
+        ASSERT_TRUE(PumpUntil([&] { return !qr.IsRetrieving(); }, 30000)) << qr.GetStatusText();
+    };
+    EXPECT_FALSE(qr.GetOpenInCurrentDocument()) << "a tab of its own unless asked";
+    retrieve(L"Archer*");
+    CChildFrame* current = frame->GetActiveChild();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->GetTitle(), "Archer^Amy - 2023-01-01");
+
+    qr.SetOpenInCurrentDocument(true);
+    retrieve(L"Window*");
+    EXPECT_EQ(frame->GetNotebook()->GetPageCount(), 1u);
+    EXPECT_EQ(qr.GetArrivingStudy()->GetChild(), current);
+    EXPECT_EQ(current->GetTitle(), "Archer^Amy - 2023-01-01") << "the document keeps its name";
+    EXPECT_EQ(ImageCount(current), static_cast<size_t>(1 + kFirstSeriesInstances + kSecondSeriesInstances));
+    CDicomContainer* container = current->GetDocument()->GetContainer();
+    ASSERT_EQ(container->GetPatientCount(), 2u);
+    // The joined study's series can go into a viewport of the current layout beside the first.
+    CDicomSeries* prior = nullptr;
+    for (const auto& patient : container->GetPatients())
+        if (patient->GetPatientName() == L"Window^Walter")
+            prior = patient->GetStudy(0)->GetSeries(0);
+    ASSERT_NE(prior, nullptr);
+    CVelmoraDoc* document = current->GetDocument();
+    document->SetLayoutShape(LayoutShape::OneByTwo, false);
+    ASSERT_TRUE(document->GetLayout().ShowInViewport(1, prior->GetImage(0, false)));
+    ASSERT_TRUE(document->ActivateViewport(1));
+    EXPECT_EQ(document->GetCurrentObject(), prior->GetImage(0, false));
+    EXPECT_EQ(document->GetLayout().GetViewport(0).series->GetImageCount(), 1u) << "Amy's stays";
+
+    // With the document closed, the next study gets a tab of its own again.
+    frame->CloseAllDocuments();
+    retrieve(L"Archer*");
+    ASSERT_NE(frame->GetActiveChild(), nullptr);
+    EXPECT_EQ(frame->GetActiveChild()->GetTitle(), "Archer^Amy - 2023-01-01");
 }
 
 TEST_F(ArchiveWindowTest, CancelledRetrieveKeepsWholeInstancesAndIsAskedForAgain) {

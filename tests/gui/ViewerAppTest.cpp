@@ -411,6 +411,37 @@ TEST_F(ViewerAppTest, OnePathOneTabAndRecentFiles) {
     EXPECT_TRUE(PumpUntil([frame] { return frame->GetMenuBar()->GetMenuCount() == 4u; }));
 }
 
+// The value under the cursor belongs to one viewport of one document: switching either clears it.
+TEST_F(ViewerAppTest, SwitchingTheDocumentOrTheViewportClearsThePixelValue) {
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(App().OpenDocumentFile(StudyPath() + L"/alpha3.dcm"));
+    CChildFrame* file = frame->GetActiveChild();
+    ASSERT_TRUE(App().OpenDocumentFile(StudyPath()));
+    CChildFrame* folder = frame->GetActiveChild();
+    ASSERT_TRUE(file && folder && file != folder);
+    CVLStatusBar* bar = frame->GetVLStatusBar();
+    auto pixelText = [bar] { return bar->GetStatusText(CVLStatusBar::FIELD_PIXEL); };
+    frame->UpdateStatusPanes();
+
+    folder->ShowPixelValue(L"X: 3 Y: 4 Val: 1971.56");
+    frame->UpdateStatusPanes();
+    EXPECT_EQ(pixelText(), "X: 3 Y: 4 Val: 1971.56") << "kept while its viewport stays active";
+    frame->ActivateDocument(file);
+    frame->UpdateStatusPanes();
+    EXPECT_EQ(pixelText(), "");
+
+    frame->ActivateDocument(folder);
+    folder->GetDocument()->SetLayoutShape(LayoutShape::OneByTwo, false);
+    frame->UpdateStatusPanes();
+    folder->ShowPixelValue(L"X: 5 Y: 6 Val: 12");
+    frame->UpdateStatusPanes();
+    EXPECT_EQ(pixelText(), "X: 5 Y: 6 Val: 12");
+    ASSERT_TRUE(folder->GetDocument()->ActivateViewport(1));
+    frame->UpdateStatusPanes();
+    EXPECT_EQ(pixelText(), "");
+}
+
 // An object that cannot be shown says why in the view, and the idle passes do not read it again.
 TEST_F(ViewerAppTest, ObjectThatCannotBeShownSaysWhyAndStaysIdle) {
     // A report that sorts first, so the folder would open on it.
