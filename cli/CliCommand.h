@@ -50,3 +50,5 @@ int RunExport(const std::vector<std::string>& args);
 int RunVideo(const std::vector<std::string>& args);
 int RunPacs(const std::vector<std::string>& args);
 int RunMeasure(const std::vector<std::string>& args);
+int RunReport(const std::vector<std::string>& args);
+int RunExtract(const std::vector<std::string>& args);
