@@ -272,7 +272,10 @@ bool IsStructuredReport(DcmDataset& dataset) {
 
 bool DescribeStructuredReport(DcmDataset& dataset, std::string& text, std::string& error) {
     DSRDocument document;
-    const OFCondition status = document.read(dataset);
+    // Reports from the field often break a rule of their template's relationships; they are shown as
+    // they are rather than refused. Item values stay checked.
+    const OFCondition status = document.read(dataset, DSRTypes::RF_ignoreRelationshipConstraints |
+                                                          DSRTypes::RF_acceptUnknownRelationshipType);
     if (status.bad()) {
         error = std::string("not a readable structured report: ") + status.text();
         return false;

@@ -213,6 +213,25 @@ TEST(ReportCommand, ComprehensiveReportsShowReferencesAndThreeDimensionalCoordin
               std::vector<std::string>(lines.end() - 3, lines.end()));
 }
 
+// Text comes out as UTF-8 from the report's character set, with control characters made harmless.
+TEST(ReportCommand, TextIsConvertedFromTheCharacterSet) {
+    CTestFolder folder;
+    DSRDocument document(DSRTypes::DT_BasicTextSR);
+    document.setSpecificCharacterSetType(DSRTypes::CS_Latin1);
+    SetHeader(document, "Befund");
+    document.setPatientName("M\xfcller^J\xf6rg");
+    Add(document, DSRTypes::RT_contains, DSRTypes::VT_Text, "Note", DSRTypes::AM_belowCurrent)
+        .setStringValue("Caf\xe9 \x1b[2J", false);
+    Save(document, folder.File("latin1.dcm"));
+
+    const CCliRun run = Report(folder.File("latin1.dcm"));
+    EXPECT_EQ(0, run.status) << run.err;
+    const std::vector<std::string> lines = run.OutLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ("Patient: M\xc3\xbcller, J\xc3\xb6rg (ID P1)", lines.front());
+    EXPECT_EQ("  Note: Caf\xc3\xa9 ?[2J", lines.back());
+}
+
 // A key object selection names its images and its description; it has no completion flag.
 TEST(ReportCommand, KeyObjectSelectionListsItsImages) {
     CTestFolder folder;
@@ -472,6 +491,9 @@ TEST(ReportCommand, MangledReportsFailOnOneLine) {
         WriteBytes(path, cases[i]);
         const CCliRun run = Report(path);
         ASSERT_TRUE(run.status == 0 || run.status == 1) << "case " << i << " status " << run.status;
+        // DCMTK's own log lines would come before or instead of ours.
+        EXPECT_EQ(std::string::npos, run.err.find("W: ")) << "case " << i << ": " << run.err;
+        EXPECT_EQ(std::string::npos, run.err.find("E: ")) << "case " << i << ": " << run.err;
         if (run.status == 1) {
             EXPECT_EQ(1u, Lines(run.err).size()) << "case " << i << ": " << run.err;
         }
