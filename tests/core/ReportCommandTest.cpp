@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -179,13 +180,23 @@ TEST(ReportCommand, ComprehensiveReportsShowReferencesAndThreeDimensionalCoordin
     const size_t lesion = comprehensive.getTree().getNodeID();
     Add(comprehensive, DSRTypes::RT_contains, DSRTypes::VT_Text, "Comment").setStringValue("Grown");
     ASSERT_NE(0u, comprehensive.getTree().addByReferenceRelationship(DSRTypes::RT_inferredFrom, lesion));
-    Save(comprehensive, folder.File("comprehensive.dcm"));
+    {
+        // The author, when the document names one, comes from its Author Observer Sequence.
+        DcmFileFormat file;
+        ASSERT_TRUE(comprehensive.write(*file.getDataset()).good());
+        DcmItem* author = nullptr;
+        ASSERT_TRUE(
+            file.getDataset()->findOrCreateSequenceItem(DCM_AuthorObserverSequence, author, 0).good());
+        author->putAndInsertString(DCM_PersonName, "Green^Gail");
+        ASSERT_TRUE(file.saveFile(folder.File("comprehensive.dcm").c_str(), EXS_LittleEndianExplicit).good());
+    }
 
     CCliRun run = Report(folder.File("comprehensive.dcm"));
     EXPECT_EQ(0, run.status) << run.err;
     std::vector<std::string> lines = run.OutLines();
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ("Kind: Comprehensive SR", lines[3]);
+    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "Author: Green, Gail")) << run.out;
     EXPECT_EQ(std::vector<std::string>(
                   {"Lesion report", "  Lesion: Lesion", "  Comment: Grown", "    (see Lesion)"}),
               std::vector<std::string>(lines.end() - 4, lines.end()));
@@ -426,6 +437,21 @@ TEST(ExtractCommand, WritesThePdfByteForByte) {
     run = RunCliWords({"extract", folder.File("undeclared.dcm"), "-o", folder.File("padded.pdf")});
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_EQ(SmallPdf() + std::string(1, '\0'), ReadBytes(folder.File("padded.pdf")));
+
+    // A CDA document is written the same way, without the padding its odd length needed.
+    const std::string cda = "<ClinicalDocument xmlns=\"urn:hl7-org:v3\" />";
+    ASSERT_EQ(1u, cda.size() % 2);
+    DcmFileFormat cdaFile;
+    DcmDataset& dataset = *cdaFile.getDataset();
+    SetObject(dataset, UID_EncapsulatedCDAStorage, "DOC");
+    dataset.putAndInsertString(DCM_MIMETypeOfEncapsulatedDocument, "text/XML");
+    dataset.putAndInsertUint8Array(DCM_EncapsulatedDocument, reinterpret_cast<const Uint8*>(cda.data()),
+                                   static_cast<unsigned long>(cda.size()));
+    dataset.putAndInsertUint32(DCM_EncapsulatedDocumentLength, static_cast<Uint32>(cda.size()));
+    SaveDataset(cdaFile, folder.File("cda.dcm"));
+    run = RunCliWords({"extract", folder.File("cda.dcm"), "-o", folder.File("out.xml")});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(cda, ReadBytes(folder.File("out.xml")));
 
     // A declared length past the stored value is not believed.
     file.getDataset()->putAndInsertUint32(DCM_EncapsulatedDocumentLength, 1u << 30);
