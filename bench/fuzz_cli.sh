@@ -97,12 +97,14 @@ for folder in "$work"/cases/case-*; do
     run "$name" save "$target" -o "$out/copy.dcm"
     run "$name" export "$folder/" --out "$out/pictures" --source all --frames
     run "$name" video "$target" --out "$out/video.avi" --source all --frames
+    run "$name" report "$target"
+    run "$name" extract "$target" -o "$out/document.pdf"
     rm -rf "$out"
     [[ $progress == 1 ]] && echo "$name: runs $runs passed $passed refused $refused faults $faults"
 done
 
 elapsed=$(($(date +%s) - start))
-echo "runs: $runs (cases: $cases, commands per case: 7, bound: ${cpu_seconds} s of processor time," \
+echo "runs: $runs (cases: $cases, commands per case: 9, bound: ${cpu_seconds} s of processor time," \
     "${seconds} s wall time, ${memory_kb} KB)"
 echo "passed: $passed  refused with a message: $refused  faults: $faults  time: ${elapsed} s"
 printf "by status:"
