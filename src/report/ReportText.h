@@ -14,5 +14,6 @@ std::string ReportLineText(const std::string& bytes, int codePage);
 std::string FormatReportDate(const std::string& value);
 std::string FormatReportTime(const std::string& value);
 std::string FormatReportDateTime(const std::string& value);
-// "Given Middle Family" order is not guessed at: the components are joined as "Family, Given Middle".
+// A person name as "Family, Prefix Given Middle, Suffix" (the alphabetic group only); which order a
+// culture writes names in is not guessed at.
 std::string FormatReportPersonName(const std::string& value);
