@@ -98,12 +98,16 @@ for folder in "$work"/cases/case-*; do
     run "$name" export "$folder/" --out "$out/pictures" --source all --frames
     run "$name" video "$target" --out "$out/video.avi" --source all --frames
     run "$name" reformat "$target" --plane coronal --slab 4 --mode mip --out "$out/reformat"
+    run "$name" report "$target"
+    run "$name" extract "$target" -o "$out/document.pdf"
+    run "$name" anonymize "$target" --out "$out/anonymized"
+    run "$name" media "$target" --out "$out/media"
     rm -rf "$out"
     [[ $progress == 1 ]] && echo "$name: runs $runs passed $passed refused $refused faults $faults"
 done
 
 elapsed=$(($(date +%s) - start))
-echo "runs: $runs (cases: $cases, commands per case: 8, bound: ${cpu_seconds} s of processor time," \
+echo "runs: $runs (cases: $cases, commands per case: 12, bound: ${cpu_seconds} s of processor time," \
     "${seconds} s wall time, ${memory_kb} KB)"
 echo "passed: $passed  refused with a message: $refused  faults: $faults  time: ${elapsed} s"
 printf "by status:"

@@ -60,3 +60,5 @@ int RunMeasure(const std::vector<std::string>& args);
 int RunAnonymize(const std::vector<std::string>& args);
 int RunMedia(const std::vector<std::string>& args);
 int RunReformat(const std::vector<std::string>& args);
+int RunReport(const std::vector<std::string>& args);
+int RunExtract(const std::vector<std::string>& args);

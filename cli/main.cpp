@@ -25,6 +25,11 @@ const CliCommand commands[] = {
      RunMeasure},
     {"demo", "demo DIR                           write the synthetic demo study into DIR", RunDemo},
     {"tags", "tags FILE                          list the DICOM elements of FILE", RunTags},
+    {"report",
+     "report FILE                        print a structured report, RT Structure Set or RT Plan as text",
+     RunReport},
+    {"extract", "extract FILE -o OUT                write the PDF or CDA document an object holds, as stored",
+     RunExtract},
     {"info", "info PATH [--descending]           list the patients, studies, series and images", RunInfo},
     {"export",
      "export PATH --out DIR [--format bmp|gif|jpg|png|tif] [--source image|series|study|patient|all] "

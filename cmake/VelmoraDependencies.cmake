@@ -4,7 +4,7 @@
 find_package(DCMTK CONFIG REQUIRED)
 add_library(velmora_dcmtk INTERFACE)
 target_link_libraries(velmora_dcmtk INTERFACE
-  DCMTK::dcmdata DCMTK::dcmimgle DCMTK::dcmimage DCMTK::dcmjpeg DCMTK::dcmjpls DCMTK::ofstd DCMTK::oflog)
+  DCMTK::dcmdata DCMTK::dcmimgle DCMTK::dcmimage DCMTK::dcmjpeg DCMTK::dcmjpls DCMTK::dcmsr DCMTK::ofstd DCMTK::oflog)
 
 find_package(OpenCV REQUIRED COMPONENTS core imgproc)
 add_library(velmora_opencv INTERFACE)

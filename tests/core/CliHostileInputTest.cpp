@@ -59,6 +59,9 @@ TEST(CliHostileInput, BrokenFilesFailWithTheirReason) {
         {{"render", deep, "-o", png}, "nest deeper than 100 levels"},
         {{"tags", cut}, "cannot read"},
         {{"tags", fifo}, "not a regular file"},
+        {{"report", deep}, "nest deeper than 100 levels"},
+        {{"report", fifo}, "not a regular file"},
+        {{"extract", fifo, "-o", folder.File("out.pdf")}, "not a regular file"},
         {{"render", fifo, "-o", png}, "Not a regular file"},
         {{"save", fifo, "-o", folder.File("copy.dcm")}, "Not a regular file"},
     };
