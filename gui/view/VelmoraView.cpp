@@ -189,6 +189,10 @@ wxImage CVelmoraView::GetBackBufferImage() {
     return image;
 }
 
+CWxGraphicsImpl& CVelmoraView::LabelGraphics() const {
+    return *static_cast<CWxGraphicsImpl*>(graphics->GetImpl());
+}
+
 bool CVelmoraView::IsOverlayVisible() const {
     return commands->IsOverlayVisible();
 }
@@ -347,6 +351,8 @@ void CVelmoraView::RenderPicture() {
     backDC.SetBrush(*wxBLACK_BRUSH);
     backDC.SetPen(*wxTRANSPARENT_PEN);
     backDC.DrawRectangle(0, 0, width, height);
+    LabelGraphics().ClearDrawn();
+    LabelGraphics().SetPixelsPerInch(wxWindow::GetDPI().y);
     for (size_t index : VisibleViewports())
         DrawViewportPicture(index);
     graphics->SetCoordsMapping(&mapping);
@@ -438,8 +444,20 @@ void CVelmoraView::DrawViewportPicture(size_t index) {
     CViewMapping& viewportMapping = GetViewportMapping(index);
     EnterCell(index);
     graphics->SetCoordsMapping(&viewportMapping);
+    // Labels come over every shape, the selected measurements' over the other labels.
+    CWxGraphicsImpl& labels = LabelGraphics();
+    labels.SetLabelArea(LabelBox{0, 0, cell.width, cell.height});
+    labels.BeginLabels();
     if (object)
         object->Draw(graphics);
+    const CSelection* selection = document && index == ActiveViewport() ? &document->GetSelection() : nullptr;
+    labels.EndLabels([selection](const void* owner) {
+        if (selection)
+            for (const auto& item : selection->GetItems())
+                if (static_cast<const void*>(item.get()) == owner)
+                    return true;
+        return false;
+    });
     const std::wstring reason = COverlayText::CannotShowReason(object);
     if (index == ActiveViewport())
         cannotShowReason = reason;

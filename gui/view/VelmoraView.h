@@ -27,6 +27,7 @@ class CTool;
 class CVelmoraDoc;
 class CViewCommands;
 class CViewportMapping;
+class CWxGraphicsImpl;
 class IViewFrameHost;
 class wxDC;
 
@@ -66,6 +67,8 @@ public:
     const wxBitmap& GetBackBuffer() const { return backBitmap; }
     wxImage GetBackBufferImage();
     bool IsPictureDirty() const { return pictureDirty; }
+    // The drawing back-end: where the last paint put the measurements' labels and handles.
+    CWxGraphicsImpl& LabelGraphics() const;
     // The reason written in the middle of the view when its object cannot be shown; empty otherwise.
     const std::wstring& GetCannotShowReason() const { return cannotShowReason; }
 
