@@ -14,6 +14,7 @@
 #include <wx/window.h>
 
 #include "document/CommandTarget.h"
+#include "imaging/LabelPlacement.h"
 #include "model/Observer.h"
 #include "view/DisplayCopy.h"
 #include "view/MappingHost.h"
@@ -149,6 +150,8 @@ private:
     // The overlay text, position, markers and scale bar of viewport `index` in a cell of that size.
     void DrawOverlay(size_t index, int clientWidth, int clientHeight);
     void DrawCannotShowReason(const std::wstring& reason, int clientWidth, int clientHeight);
+    // The boxes of the overlay's four text blocks in a cell of that size, for labels to keep off.
+    std::vector<LabelBox> OverlayBoxes(size_t index, int clientWidth, int clientHeight);
     // Moves the back buffer's origin to the cell of `index` and clips to it (nothing with one cell).
     void EnterCell(size_t index);
     void LeaveCell();

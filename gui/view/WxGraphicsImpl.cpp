@@ -241,7 +241,7 @@ void CWxGraphicsImpl::PlaceLabel(const void* owner, const std::wstring& text, co
         waitingLabels.push_back({owner, text, anchor, away, obstacles, firstIsShape});
         return;
     }
-    std::vector<LabelBox> others;
+    std::vector<LabelBox> others = labelAvoid;
     for (const DrawnLabel& label : drawnLabels)
         others.push_back(label.box);
     const LabelBox size = MeasureLabel(text);
@@ -276,6 +276,7 @@ void CWxGraphicsImpl::EndLabels(const std::function<bool(const void*)>& raised) 
         std::vector<LabelBox> hard = label.obstacles;
         hard.insert(hard.end(), handles.begin(), handles.end());
         std::vector<LabelBox> soft = shapes;
+        soft.insert(soft.end(), labelAvoid.begin(), labelAvoid.end());
         for (const auto* list : {&drawnLabels, &placed})
             for (const DrawnLabel& other : *list)
                 soft.push_back(other.box);

@@ -45,6 +45,8 @@ public:
 
     // The area labels are kept inside (the viewport); empty for the whole device context.
     void SetLabelArea(const LabelBox& area) { labelArea = area; }
+    // Boxes labels keep off where there is room (the overlay's text blocks).
+    void SetLabelAvoid(std::vector<LabelBox> boxes) { labelAvoid = std::move(boxes); }
     // The screen's pixels per inch the 8-point labels are scaled for; 0 for the device context's.
     void SetPixelsPerInch(int value) { pixelsPerInch = value; }
 
@@ -79,6 +81,7 @@ private:
 
     wxDC* dc = nullptr;
     LabelBox labelArea;
+    std::vector<LabelBox> labelAvoid;
     int pixelsPerInch = 0;
     bool labelsWait = false;
     struct WaitingLabel {
