@@ -70,6 +70,8 @@ public:
     bool IsPictureDirty() const { return pictureDirty; }
     // The drawing back-end: where the last paint put the measurements' labels and handles.
     CWxGraphicsImpl& LabelGraphics() const;
+    // The boxes of the overlay's four text blocks in a cell of that size, for labels to keep off.
+    std::vector<LabelBox> OverlayBoxes(size_t index, int clientWidth, int clientHeight);
     // The reason written in the middle of the view when its object cannot be shown; empty otherwise.
     const std::wstring& GetCannotShowReason() const { return cannotShowReason; }
 
@@ -150,8 +152,6 @@ private:
     // The overlay text, position, markers and scale bar of viewport `index` in a cell of that size.
     void DrawOverlay(size_t index, int clientWidth, int clientHeight);
     void DrawCannotShowReason(const std::wstring& reason, int clientWidth, int clientHeight);
-    // The boxes of the overlay's four text blocks in a cell of that size, for labels to keep off.
-    std::vector<LabelBox> OverlayBoxes(size_t index, int clientWidth, int clientHeight);
     // Moves the back buffer's origin to the cell of `index` and clips to it (nothing with one cell).
     void EnterCell(size_t index);
     void LeaveCell();

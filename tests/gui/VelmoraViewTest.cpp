@@ -233,8 +233,13 @@ TEST_F(VelmoraView, LabelsKeepClearOfHandlesAndInsideTheView) {
     int width = 0, height = 0;
     view->GetClientSize(&width, &height);
     const LabelBox client{0, 0, width, height};
+    // Here there is room for every label off the overlay's text, so none goes under it.
+    const std::vector<LabelBox> overlay = view->OverlayBoxes(0, width, height);
+    ASSERT_EQ(overlay.size(), 4u);
     for (const auto& label : labels) {
         EXPECT_TRUE(label.box.IsInside(client)) << label.box.left << "," << label.box.top;
+        for (const LabelBox& block : overlay)
+            EXPECT_FALSE(label.box.Intersects(block)) << WideToUtf8(label.text);
         for (const LabelBox& handle : handles)
             EXPECT_FALSE(label.box.Intersects(handle))
                 << WideToUtf8(label.text) << " over the handle at " << handle.left << "," << handle.top;
