@@ -1,5 +1,9 @@
 #include "app/ApplicationLook.h"
 
+#ifdef __WXGTK__
+#include <dlfcn.h>
+#endif
+
 #include <wx/aui/aui.h>
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
@@ -8,6 +12,7 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
+#include <wx/scrolwin.h>
 #include <wx/settings.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -145,7 +150,8 @@ CLookRole RoleOf(wxWindow& window) {
     if (dynamic_cast<wxTopLevelWindow*>(&window) || dynamic_cast<wxPanel*>(&window) ||
         dynamic_cast<wxStatusBar*>(&window) || dynamic_cast<wxTreeCtrl*>(&window) ||
         dynamic_cast<wxListCtrl*>(&window) || dynamic_cast<wxAuiNotebook*>(&window) ||
-        dynamic_cast<wxAuiTabCtrl*>(&window) || dynamic_cast<wxMenuBar*>(&window))
+        dynamic_cast<wxAuiTabCtrl*>(&window) || dynamic_cast<wxMenuBar*>(&window) ||
+        dynamic_cast<wxScrolledCanvas*>(&window))
         return CLookRole::Surface;
     if (dynamic_cast<wxStaticText*>(&window) || dynamic_cast<wxCheckBox*>(&window) ||
         dynamic_cast<wxRadioButton*>(&window) || dynamic_cast<wxStaticBox*>(&window))
@@ -172,7 +178,46 @@ void ColourTree(wxWindow& window, const CLookPalette& palette) {
     window.Refresh();
 }
 
+#ifdef __WXGTK__
+// GTK's settings object, reached by name: the toolkit is loaded with wx, but its headers are not
+// part of the build.
+void* GtkSettings() {
+    using GetDefault = void* (*)();
+    static const auto getDefault =
+        reinterpret_cast<GetDefault>(dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
+    return getDefault ? getDefault() : nullptr;
+}
+#endif
+
 } // namespace
+
+void PreferDarkToolkitTheme(bool dark) {
+#ifdef __WXGTK__
+    using SetProperty = void (*)(void*, const char*, ...);
+    static const auto set = reinterpret_cast<SetProperty>(dlsym(RTLD_DEFAULT, "g_object_set"));
+    if (void* settings = GtkSettings(); settings && set)
+        set(settings, "gtk-application-prefer-dark-theme", dark ? 1 : 0, nullptr);
+#else
+    (void)dark;
+#endif
+}
+
+bool IsDarkToolkitThemePreferred() {
+#ifdef __WXGTK__
+    using GetProperty = void (*)(void*, const char*, ...);
+    static const auto get = reinterpret_cast<GetProperty>(dlsym(RTLD_DEFAULT, "g_object_get"));
+    int dark = 0;
+    if (void* settings = GtkSettings(); settings && get)
+        get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+    return dark != 0;
+#else
+    return false;
+#endif
+}
+
+bool IsDarkApplicationLook(int look) {
+    return PaletteOf(look).text.IsOk();
+}
 
 bool IsKnownApplicationLook(int look) {
     return look >= 169 && look <= 177;
@@ -223,6 +268,9 @@ void ApplyApplicationLookToControls(int look, wxWindow& window) {
 
 void ApplyApplicationLookToFrame(int look, wxFrame& frame) {
     const CLookPalette palette = PaletteOf(look);
+    // Every GTK control (menus, scroll bars, entry fields, check boxes) follows the toolkit's own
+    // dark variant; the palette colours only what wx draws itself.
+    PreferDarkToolkitTheme(IsDarkApplicationLook(look));
     // The menu bar is no child window on every toolkit.
     if (wxMenuBar* menuBar = frame.GetMenuBar())
         ColourTree(*menuBar, palette);

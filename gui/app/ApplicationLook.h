@@ -10,6 +10,12 @@ class wxWindow;
 // captions, borders and sashes, and a tab style. 175 is the dark one.
 constexpr int kDefaultApplicationLook = 174;
 
+// Whether `look` is the dark one.
+bool IsDarkApplicationLook(int look);
+// Asks the toolkit for its dark theme variant (GTK's gtk-application-prefer-dark-theme), or for the
+// light one; and whether it is asked for now.
+void PreferDarkToolkitTheme(bool dark);
+bool IsDarkToolkitThemePreferred();
 // Whether `look` is one of the nine; any other stored value shows the default's palette.
 bool IsKnownApplicationLook(int look);
 // Applies the palette to the frame's docking manager and, when given, the document tabs; the

@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 #include <wx/artprov.h>
@@ -28,6 +29,7 @@
 #include "app/VLStatusBar.h"
 #include "app/VelmoraApp.h"
 #include "app/WindowLevelPresets.h"
+#include "app/WindowsDlg.h"
 #include "app/WxPaths.h"
 #include "archive/QueryRetrieveDlg.h"
 #include "document/CommandIds.h"
@@ -131,8 +133,9 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::CreateToolbars() {
     int position = 0;
     for (const auto& resource : GetToolbarResources()) {
-        auto* bar = new CQuietAuiToolBar(this, static_cast<int>(resource.resource), wxDefaultPosition,
-                                         wxDefaultSize, wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER);
+        auto* bar =
+            new CQuietAuiToolBar(this, static_cast<int>(resource.resource), wxDefaultPosition, wxDefaultSize,
+                                 wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER | wxAUI_TB_OVERFLOW);
         bar->SetName(resource.name);
         bar->SetToolBitmapSize(FromDIP(wxSize(24, 24)));
         for (unsigned id : resource.buttons) {
@@ -152,7 +155,10 @@ void CMainFrame::CreateToolbars() {
             if (!bitmap.IsOk())
                 bitmap = wxArtProvider::GetBitmapBundle(wxART_MISSING_IMAGE, wxART_TOOLBAR, wxSize(24, 24));
             const std::wstring label = GetCommandLabel(id);
-            bar->AddTool(ToWxId(id), label, bitmap, label, IsCheckCommand(id) ? wxITEM_CHECK : wxITEM_NORMAL);
+            const CCommandInfo* command = FindCommand(id);
+            bar->AddTool(ToWxId(id), label, bitmap, wxBitmapBundle(),
+                         IsCheckCommand(id) ? wxITEM_CHECK : wxITEM_NORMAL, label,
+                         command ? wxString(command->statusText) : wxString(), nullptr);
             if (id == ID_LAYOUT_MENU) {
                 bar->SetToolDropDown(ToWxId(id), true);
                 // The arrow opens the menu here; the button's own press arrives as the command.
@@ -167,6 +173,29 @@ void CMainFrame::CreateToolbars() {
                     ToWxId(id));
             }
         }
+        // The bar's customise button: "Customize..." at the end of its overflow menu.
+        wxAuiToolBarItem customize;
+        customize.SetKind(wxITEM_NORMAL);
+        customize.SetId(ToWxId(ID_CUSTOMIZE));
+        customize.SetLabel("Customize...");
+        wxAuiToolBarItemArray append;
+        append.Add(customize);
+        bar->SetCustomOverflowItems(wxAuiToolBarItemArray(), append);
+        // The prompt of the button under the pointer in the status bar, as for menu items.
+        bar->Bind(wxEVT_MOTION, [this, bar](wxMouseEvent& event) {
+            const wxAuiToolBarItem* item = bar->FindToolByPosition(event.GetX(), event.GetY());
+            ShowToolPrompt(item ? item->GetLongHelp() : wxString());
+            event.Skip();
+        });
+        bar->Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
+            ShowToolPrompt(wxString());
+            event.Skip();
+        });
+        // Right-click: the bars to show or hide, and Customize...
+        bar->Bind(wxEVT_RIGHT_UP, [this, bar](wxMouseEvent& event) {
+            std::unique_ptr<wxMenu> menu(BuildToolbarMenu());
+            bar->PopupMenu(menu.get(), event.GetPosition());
+        });
         bar->Realize();
         // Row 0: Standard ... Full Screen; row 1: Animation, Frame.
         const bool secondRow = resource.name == L"Animation" || resource.name == L"Frame";
@@ -185,6 +214,27 @@ void CMainFrame::CreateToolbars() {
     presetCombo->SetSelection(0);
     presetCombo->Bind(wxEVT_COMBOBOX_DROPDOWN, &CMainFrame::OnPresetComboDropDown, this);
     presetCombo->Bind(wxEVT_COMBOBOX, &CMainFrame::OnPresetComboSelect, this);
+}
+
+wxMenu* CMainFrame::BuildToolbarMenu() {
+    auto* menu = new wxMenu();
+    for (size_t i = 0; i < toolbars.size(); ++i) {
+        wxMenuItem* item =
+            menu->AppendCheckItem(ToWxId(kToolbarToggleFirst + static_cast<unsigned>(i)), toolbars[i].first);
+        item->Check(manager.GetPane(toolbars[i].second).IsShown());
+    }
+    menu->AppendSeparator();
+    menu->Append(ToWxId(ID_CUSTOMIZE), "Customize...");
+    return menu;
+}
+
+void CMainFrame::ShowToolPrompt(const wxString& prompt) {
+    if (prompt == shownToolPrompt)
+        return;
+    if (shownToolPrompt.empty())
+        textBeforeToolPrompt = statusBar->GetStatusText(CVLStatusBar::FIELD_MESSAGE);
+    statusBar->SetStatusText(prompt.empty() ? textBeforeToolPrompt : prompt, CVLStatusBar::FIELD_MESSAGE);
+    shownToolPrompt = prompt;
 }
 
 wxAuiToolBar* CMainFrame::GetToolbar(const std::wstring& name) const {
@@ -247,6 +297,14 @@ void CMainFrame::BuildFrameCommands() {
         manager.Update();
     });
     frameCommands.Add(ID_QUERY_RETRIEVE, [this](unsigned) { ShowQueryRetrieve(); });
+    frameCommands.Add(
+        ID_WINDOW_MANAGER,
+        [this](unsigned) {
+            CWindowsDlg dialog(this);
+            ApplyApplicationLookToControls(look, dialog);
+            dialog.ShowModal();
+        },
+        [this](CCmdUI& update) { update.Enable(notebook->GetPageCount() > 0); });
     frameCommands.Add(
         ID_LAYOUT_MENU, [this](unsigned) { ShowLayoutMenu(); },
         [this](CCmdUI& update) { update.Enable(GetActiveChild() != nullptr); });
@@ -366,6 +424,7 @@ void CMainFrame::UpdateStatusPanes() {
 
     // How the viewports follow each other, when they go by image number for want of positions.
     CChildFrame* child = GetActiveChild();
+    ShowSaveResult(child);
     const std::wstring syncNote = child ? child->GetDocument()->GetLayout().GetSyncNote() : std::wstring();
     if (syncNote != shownSyncNote) {
         statusBar->SetStatusText(syncNote, CVLStatusBar::FIELD_MESSAGE);
@@ -390,6 +449,24 @@ void CMainFrame::UpdateStatusPanes() {
     } else if (selection >= 0 && selection < static_cast<int>(presetCombo->GetCount()) &&
                presetCombo->GetSelection() != selection)
         presetCombo->SetSelection(selection);
+}
+
+void CMainFrame::ShowSaveResult(CChildFrame* child) {
+    if (!child || !child->GetDocument())
+        return;
+    const CVelmoraDoc& document = *child->GetDocument();
+    unsigned& shown = shownSaves[child];
+    if (document.GetSaveCount() == shown)
+        return;
+    shown = document.GetSaveCount();
+    // Where the file went, and the tab named for the document as it is now.
+    statusBar->SetStatusText(L"Saved to " + document.GetLastSavedPath(), CVLStatusBar::FIELD_MESSAGE);
+    const int index = notebook->GetPageIndex(child);
+    if (index != wxNOT_FOUND && notebook->GetPageText(static_cast<size_t>(index)) != child->GetTitle()) {
+        notebook->SetPageText(static_cast<size_t>(index), child->GetTitle());
+        notebook->SetPageToolTip(static_cast<size_t>(index), wxString(document.GetPathName()));
+    }
+    SetTitle(child->GetTitle() + " - Velmora");
 }
 
 void CMainFrame::ShowLayoutMenu() {
@@ -538,6 +615,7 @@ bool CMainFrame::CloseDocument(CChildFrame* child) {
     const int index = notebook->GetPageIndex(child);
     if (index != wxNOT_FOUND)
         notebook->DeletePage(static_cast<size_t>(index));
+    shownSaves.erase(child);
     menuDirty = true;
     if (!GetActiveChild()) {
         SetTitle("Velmora");

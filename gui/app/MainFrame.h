@@ -18,6 +18,7 @@ class wxAuiNotebook;
 class wxAuiNotebookEvent;
 class wxAuiToolBar;
 class wxComboBox;
+class wxMenu;
 
 // The main window: menu bar, the eight tool bars, the status bar, and one tab per open document.
 // Every menu, tool-bar and accelerator command is routed through the active document's view,
@@ -53,6 +54,11 @@ public:
     wxAuiManager& GetAuiManager() { return manager; }
     wxComboBox* GetPresetCombo() const { return presetCombo; }
     wxAuiToolBar* GetToolbar(const std::wstring& name) const;
+    // The tool bars' right-click menu: each bar, checked while shown, then "Customize...".
+    wxMenu* BuildToolbarMenu();
+    // The prompt of the tool-bar button under the pointer in the message pane; empty gives the
+    // pane its text back.
+    void ShowToolPrompt(const wxString& prompt);
 
     // Menu 128 without a document, 129 with one; rebuilt when the active document or the recent
     // files change.
@@ -89,6 +95,9 @@ private:
     void ShowLayoutMenu();
     void ShowHelp();
     void ArrangeTabs(unsigned command);
+    // After a save of the active document: where the file went, in the status bar, and the tab's
+    // new title.
+    void ShowSaveResult(CChildFrame* child);
 
     wxAuiManager manager;
     wxAuiNotebook* notebook = nullptr;
@@ -105,6 +114,10 @@ private:
     // The document and viewport whose pixel value the status bar may show: another one clears it.
     const CChildFrame* probedChild = nullptr;
     size_t probedViewport = 0;
+    // The saves of each tab's document already reported.
+    std::map<CChildFrame*, unsigned> shownSaves;
+    wxString shownToolPrompt;
+    wxString textBeforeToolPrompt;
     // Tool bars shown before full-screen mode.
     std::vector<std::wstring> shownBeforeFullScreen;
 };

@@ -281,10 +281,14 @@ void CSeriesThumbnailStrip::OnSize(wxSizeEvent& event) {
 
 void CSeriesThumbnailStrip::OnPaint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(this);
-    dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
+    // The look's colours when it gives some (the dark one), else the system's.
+    dc.SetBackground(
+        wxBrush(UseBgCol() ? GetBackgroundColour() : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
     dc.Clear();
-    const wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
-    const wxColour grey = wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
+    const wxColour text =
+        UseForegroundColour() ? GetForegroundColour() : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+    const wxColour grey =
+        UseForegroundColour() ? text.ChangeLightness(70) : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
     const wxSize client = GetClientSize();
     dc.SetFont(GetFont());
     for (size_t i = 0; i < cells.size(); ++i) {

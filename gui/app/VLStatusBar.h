@@ -35,6 +35,11 @@ public:
     // The pane that shows the column, row and value under the cursor; empty off the image.
     void SetPixelText(const std::wstring& text);
     wxSlider* GetZoomSlider() const { return slider; }
+    // The buttons at the slider's ends: one step of 10% out or in, as a move of the slider.
+    wxWindow* GetZoomOutButton() const { return zoomOut; }
+    wxWindow* GetZoomInButton() const { return zoomIn; }
+    // The zoom pane's rectangle; a click there asks for the Custom Zoom dialog.
+    wxRect GetZoomPaneRect() const;
     wxGauge* GetProgressBar() const { return gauge; }
     // The button beside the progress bar that stops work running in the background.
     wxButton* GetCancelButton() const { return cancelButton; }
@@ -52,11 +57,22 @@ public:
 
 private:
     void OnSize(wxSizeEvent& event);
+    // A click on the zoom pane sends "&Custom Zoom..." to the frame; the pointer over it shows the
+    // pane's prompt in the message pane.
+    void OnLeftDown(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void OnLeave(wxMouseEvent& event);
+    void StepZoom(int step);
     void PlaceControls();
     void SetFieldText(Field field, const wxString& text);
     void RepaintNow();
 
     wxSlider* slider = nullptr;
+    wxWindow* zoomOut = nullptr;
+    wxWindow* zoomIn = nullptr;
+    // The message pane's text before the zoom pane's prompt replaced it.
+    bool promptShown = false;
+    wxString textBeforePrompt;
     wxGauge* gauge = nullptr;
     wxButton* cancelButton = nullptr;
     int progressMinimum = 0;

@@ -374,9 +374,18 @@ bool CVelmoraApp::PromptFileName(std::wstring& name, const std::wstring& title, 
     if (open)
         wildcard += "All DICOM files (*.dcm;*.dcm30)|*.dcm;*.dcm30|";
     wildcard += "DICOM files (*.dcm)|*.dcm|DICOM 3.0 files (*.dcm30)|*.dcm30|All files (*.*)|*";
-    const std::wstring folder =
-        settings ? (open ? settings->GetOpenFolder() : settings->GetSaveFolder()) : L"";
     wxFileName proposed(PathToWx(name));
+    std::wstring folder;
+    if (open)
+        folder = settings ? settings->GetOpenFolder() : L"";
+    else if (proposed.HasVolume() || !proposed.GetPath().empty())
+        // A save starts beside the image's source, unless that folder cannot be written (a CD,
+        // someone else's folder): then in the last save folder.
+        folder = wxFileName::IsDirWritable(proposed.GetPath()) ? PathFromWx(proposed.GetPath())
+                 : settings                                    ? settings->GetSaveFolder()
+                                                               : L"";
+    else
+        folder = settings ? settings->GetSaveFolder() : L"";
     wxFileDialog dialog(mainFrame, title, folder.empty() ? proposed.GetPath() : PathToWx(folder),
                         proposed.GetFullName(), wildcard,
                         open ? (wxFD_OPEN | wxFD_FILE_MUST_EXIST) : (wxFD_SAVE | wxFD_OVERWRITE_PROMPT));
@@ -402,7 +411,7 @@ void CVelmoraApp::BuildCommands() {
     commands.Add(ID_SCAN_FOLDER, [this](unsigned) { OnScanFolder(); });
     commands.Add(ID_FILE_PRINT_SETUP, [this](unsigned) { RunPrintSetup(mainFrame); });
     commands.Add(ID_APP_ABOUT, [this](unsigned) { CAboutDlg::Run(mainFrame); });
-    commands.Add(32779,
+    commands.Add(ID_PREFERENCES,
                  [this](unsigned) { RunOptionDialog(mainFrame, IDialogService::kPageGeneral, nullptr); });
     for (unsigned id : {ID_HELP_FEEDBACK, ID_HELP_WEBSITE, ID_HELP_DONATE, ID_HELP_HISTORY})
         commands.Add(id, [](unsigned command) { OpenWebLink(static_cast<int>(command)); });

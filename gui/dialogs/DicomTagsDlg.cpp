@@ -1,13 +1,18 @@
 #include "dialogs/DicomTagsDlg.h"
 
 #include <algorithm>
+#include <set>
 
 #include <dcmtk/dcmdata/dcdatset.h>
+#include <wx/button.h>
 #include <wx/grid.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/srchctrl.h>
+#include <wx/stattext.h>
 
+#include "app/SettingsStore.h"
+#include "app/VLSetting.h"
 #include "dialogs/DicomTagsTable.h"
 #include "imaging/DCMImageObject.h"
 #include "model/DicomTagRows.h"
@@ -17,6 +22,15 @@ namespace {
 // Header colours: red text on a pale grey-blue.
 const wxColour headerText(0xFF, 0x00, 0x00);
 const wxColour headerBackground(0xDF, 0xDF, 0xE9);
+
+// The size the dialog had when it was last closed, in the settings.
+const wchar_t* const kWidthKey = L"tags_dlg_width";
+const wchar_t* const kHeightKey = L"tags_dlg_height";
+
+ISettingsStore* Store() {
+    const auto settings = GetSettings();
+    return settings ? settings->GetStore().get() : nullptr;
+}
 
 } // namespace
 
@@ -47,19 +61,40 @@ CDicomTagsDlg::CDicomTagsDlg(DcmItem* dataset, wxWindow* parent)
     search->ShowCancelButton(true);
     search->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { ApplyFilter(); });
     search->Bind(wxEVT_SEARCH_CANCEL, [this](wxCommandEvent&) { search->Clear(); });
+    noMatch = new wxStaticText(this, wxID_ANY, "No element matches");
+    noMatch->SetName("noMatch");
+    noMatch->Hide();
+
+    // Nothing here changes anything: one button closes it, as do Enter and Escape.
+    auto* buttons = new wxStdDialogButtonSizer();
+    auto* close = new wxButton(this, wxID_CLOSE);
+    buttons->AddButton(close);
+    buttons->Realize();
+    close->SetDefault();
+    SetAffirmativeId(wxID_CLOSE);
+    SetEscapeId(wxID_CLOSE);
 
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(search, wxSizerFlags().Expand().Border(wxALL & ~wxBOTTOM, 10));
+    top->Add(noMatch, wxSizerFlags().Border(wxLEFT | wxRIGHT | wxTOP, 10));
     top->Add(grid, wxSizerFlags(1).Expand().Border(wxALL, 10));
-    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), wxSizerFlags().Expand().Border(wxALL & ~wxTOP, 10));
+    top->Add(buttons, wxSizerFlags().Expand().Border(wxALL & ~wxTOP, 10));
     SetSizerAndFit(top);
+    if (ISettingsStore* store = Store()) {
+        const wxSize remembered(store->ReadInt(kWidthKey, 0), store->ReadInt(kHeightKey, 0));
+        const wxSize least = GetMinSize().IsFullySpecified() ? GetMinSize() : GetBestSize();
+        if (remembered.x >= least.x / 2 && remembered.y >= least.y / 2 && remembered.x < 20000 &&
+            remembered.y < 20000)
+            SetSize(remembered);
+    }
     CentreOnParent();
+    SizeColumnsToContent();
     LayoutColumns();
-    // Nothing in the grid can be edited, so Enter does what it does elsewhere in a dialog: OK.
+    // Nothing in the grid can be edited, so Enter does what it does elsewhere in a dialog: close it.
     grid->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
         if ((event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER) &&
             !event.HasAnyModifiers()) {
-            wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+            wxCommandEvent ok(wxEVT_BUTTON, wxID_CLOSE);
             ok.SetEventObject(this);
             ProcessWindowEvent(ok);
             return;
@@ -73,9 +108,18 @@ CDicomTagsDlg::CDicomTagsDlg(DcmItem* dataset, wxWindow* parent)
     grid->SetFocus();
 }
 
+CDicomTagsDlg::~CDicomTagsDlg() {
+    if (ISettingsStore* store = Store()) {
+        const wxSize size = GetSize();
+        store->WriteInt(kWidthKey, size.x);
+        store->WriteInt(kHeightKey, size.y);
+    }
+}
+
 bool CDicomTagsDlg::Run(wxWindow* parent, CDCMImageObject& image) {
     CDicomTagsDlg dialog(image.GetDataset(), parent);
-    return dialog.ShowModal() == wxID_OK;
+    dialog.ShowModal();
+    return true;
 }
 
 void CDicomTagsDlg::ApplyFilter() {
@@ -93,17 +137,44 @@ void CDicomTagsDlg::ApplyFilter() {
     }
     grid->EndBatch();
     grid->ForceRefresh();
+    const bool none = after == 0 && !search->GetValue().empty();
+    if (noMatch->IsShown() != none) {
+        noMatch->Show(none);
+        Layout();
+    }
+}
+
+void CDicomTagsDlg::SizeColumnsToContent() {
+    const wxFont cellFont = grid->GetDefaultCellFont();
+    const wxFont labelFont = grid->GetLabelFont();
+    auto textWidth = [this](const wxString& text, const wxFont& font) {
+        int width = 0, height = 0;
+        grid->GetTextExtent(text, &width, &height, nullptr, nullptr, &font);
+        return width;
+    };
+    const int padding = FromDIP(12);
+    // The header in its own font; a column is never narrower than its header.
+    int widths[3] = {0, 0, 0};
+    for (int col = 0; col < 3; ++col)
+        widths[col] = textWidth(table->GetColLabelValue(col), labelFont) + padding;
+    // Each distinct text measured once: thousands of rows repeat a few tags and descriptions.
+    std::set<wxString> seen[3];
+    for (int row = 0; row < table->GetNumberRows(); ++row)
+        for (int col = 0; col < 3; ++col) {
+            const wxString text = table->GetValue(row, col);
+            if (seen[col].insert(text).second)
+                widths[col] = std::max(widths[col], textWidth(text, cellFont) + padding);
+        }
+    const int width = grid->GetClientSize().x;
+    grid->SetColSize(0, widths[0]);
+    grid->SetColSize(1, std::min(widths[1], std::max(width / 2, widths[0])));
+    grid->SetColSize(2, widths[2]);
 }
 
 void CDicomTagsDlg::LayoutColumns() {
     const int width = grid->GetClientSize().x - grid->GetRowLabelSize();
     if (width <= 0)
         return;
-    const int tag = width / 8;
-    const int description = width / 4;
-    const int vr = width / 16;
-    grid->SetColSize(0, tag);
-    grid->SetColSize(1, description);
-    grid->SetColSize(2, vr);
-    grid->SetColSize(3, std::max(width - tag - description - vr, grid->GetColMinimalAcceptableWidth()));
+    const int used = grid->GetColSize(0) + grid->GetColSize(1) + grid->GetColSize(2);
+    grid->SetColSize(3, std::max(width - used, FromDIP(200)));
 }

@@ -8,7 +8,7 @@
 #include "document/VelmoraDoc.h"
 
 CMeasurePage::CMeasurePage(wxWindow* parent, CVelmoraDoc* doc)
-    : COptionPage(parent, "Measure&Annotate"), document(doc) {
+    : COptionPage(parent, "Measure and Annotate"), document(doc) {
     auto* grid = new wxFlexGridSizer(2, wxSize(5, 0));
     const CAnnotationColors defaults;
     lineColor = AddColorRow(this, grid, "Color:", "annot_color", defaults.lineColor);

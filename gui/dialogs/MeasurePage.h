@@ -5,7 +5,7 @@
 class CVelmoraDoc;
 class wxColourPickerCtrl;
 
-// "Measure&Annotate": the colours measurements are drawn in. On OK the document the dialog was
+// "Measure and Annotate": the colours measurements are drawn in. On OK the document the dialog was
 // opened from (if any) tells its views to repaint.
 class CMeasurePage : public COptionPage {
 public:

@@ -28,7 +28,7 @@ wxString WithSeparator(wxString folder) {
 } // namespace
 
 COpenSavePage::COpenSavePage(wxWindow* parent)
-    : COptionPage(parent, "Open&Save"), chooseFolder(BrowseForFolder) {
+    : COptionPage(parent, "Open and Save"), chooseFolder(BrowseForFolder) {
     AddFolderRow(open, "Default &open folder", "open");
     AddFolderRow(save, "Default &save folder", "save");
 }

@@ -8,7 +8,7 @@ class wxButton;
 class wxCheckBox;
 class wxTextCtrl;
 
-// "Open&Save": the default folders of the open and save dialogs and whether the last used folder
+// "Open and Save": the default folders of the open and save dialogs and whether the last used folder
 // replaces them.
 class COpenSavePage : public COptionPage {
 public:

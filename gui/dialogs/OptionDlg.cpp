@@ -13,7 +13,7 @@
 #include "dialogs/WindowLevelPage.h"
 
 COptionDlg::COptionDlg(wxWindow* parent, int page, CVelmoraDoc* document)
-    : wxDialog(parent, wxID_ANY, "Option", wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, "Preferences", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
     SetName("option_dialog");
     book = new wxTreebook(this, wxID_ANY);

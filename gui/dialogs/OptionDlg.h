@@ -8,9 +8,9 @@ class CVelmoraDoc;
 class COptionPage;
 class wxTreebook;
 
-// The options dialog titled "Option": a tree of seven pages (General, Open&Save, Window level
-// presets, Animation Option, Measure&Annotate, Overlay, Archives) with OK and Cancel. Each page reads the
-// settings when it is first shown; OK writes every page that was shown, Cancel writes nothing.
+// The options dialog titled "Preferences", as its menu item: a tree of seven pages (General, Open and Save,
+// Window level presets, Animation Option, Measure and Annotate, Overlay, Archives) with OK and Cancel. Each
+// page reads the settings when it is first shown; OK writes every page that was shown, Cancel writes nothing.
 class COptionDlg : public wxDialog {
 public:
     // Page indices, in tree order.

@@ -44,8 +44,12 @@ CExportToImagesDlg::CExportToImagesDlg(wxWindow* parent, const std::shared_ptr<C
     grid->Add(new wxStaticText(this, wxID_ANY, "Image format:"), 0, wxALIGN_CENTER_VERTICAL);
     format = new wxChoice(this, wxID_ANY);
     format->SetName("Format");
+    // Only formats this platform can write are offered.
     for (int i = 0; i < GetFormatCount(); ++i)
-        format->Append(GetFormatAt(i)->description);
+        if (IsFormatWritable(GetFormatAt(i)->identifier)) {
+            format->Append(GetFormatAt(i)->description);
+            formatIdentifiers.push_back(GetFormatAt(i)->identifier);
+        }
     format->Bind(wxEVT_CHOICE, &CExportToImagesDlg::OnFormat, this);
     grid->Add(format, 1, wxEXPAND);
 
@@ -69,9 +73,11 @@ CExportToImagesDlg::CExportToImagesDlg(wxWindow* parent, const std::shared_ptr<C
     Bind(wxEVT_BUTTON, &CExportToImagesDlg::OnOK, this, wxID_OK);
 
     // A stored format outside the table falls back to the default.
-    choice.format = (saved.format >= 1 && saved.format <= GetFormatCount()) ? saved.format : 3;
+    choice.format = IsFormatWritable(saved.format) ? saved.format : 3;
     choice.extension = GetFormatExtension(choice.format);
-    format->SetSelection(choice.format - 1);
+    for (size_t i = 0; i < formatIdentifiers.size(); ++i)
+        if (formatIdentifiers[i] == choice.format)
+            format->SetSelection(static_cast<int>(i));
     separateFrames->SetValue(saved.separateFrames);
     subFolders->SetValue(saved.subFolders);
     CentreOnParent();
@@ -85,9 +91,9 @@ void CExportToImagesDlg::OnBrowse(wxCommandEvent&) {
 
 void CExportToImagesDlg::OnFormat(wxCommandEvent&) {
     const int position = format->GetSelection();
-    if (const CPictureFormat* picked = GetFormatAt(position)) {
-        choice.extension = picked->extension;
-        choice.format = position + 1;
+    if (position >= 0 && position < static_cast<int>(formatIdentifiers.size())) {
+        choice.format = formatIdentifiers[static_cast<size_t>(position)];
+        choice.extension = GetFormatExtension(choice.format);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <wx/dialog.h>
 
@@ -35,6 +36,8 @@ private:
     wxTextCtrl* destination = nullptr;
     CExportSourceChoice* source = nullptr;
     wxChoice* format = nullptr;
+    // The format identifier of each entry of `format`.
+    std::vector<int> formatIdentifiers;
     wxCheckBox* separateFrames = nullptr;
     wxCheckBox* subFolders = nullptr;
 };

@@ -189,6 +189,10 @@ wxImage CVelmoraView::GetBackBufferImage() {
     return image;
 }
 
+CWxGraphicsImpl& CVelmoraView::LabelGraphics() const {
+    return *static_cast<CWxGraphicsImpl*>(graphics->GetImpl());
+}
+
 bool CVelmoraView::IsOverlayVisible() const {
     return commands->IsOverlayVisible();
 }
@@ -347,6 +351,8 @@ void CVelmoraView::RenderPicture() {
     backDC.SetBrush(*wxBLACK_BRUSH);
     backDC.SetPen(*wxTRANSPARENT_PEN);
     backDC.DrawRectangle(0, 0, width, height);
+    LabelGraphics().ClearDrawn();
+    LabelGraphics().SetPixelsPerInch(wxWindow::GetDPI().y);
     for (size_t index : VisibleViewports())
         DrawViewportPicture(index);
     graphics->SetCoordsMapping(&mapping);
@@ -438,8 +444,21 @@ void CVelmoraView::DrawViewportPicture(size_t index) {
     CViewMapping& viewportMapping = GetViewportMapping(index);
     EnterCell(index);
     graphics->SetCoordsMapping(&viewportMapping);
+    // Labels come over every shape, the selected measurements' over the other labels.
+    CWxGraphicsImpl& labels = LabelGraphics();
+    labels.SetLabelArea(LabelBox{0, 0, cell.width, cell.height});
+    labels.SetLabelAvoid(OverlayBoxes(index, cell.width, cell.height));
+    labels.BeginLabels();
     if (object)
         object->Draw(graphics);
+    const CSelection* selection = document && index == ActiveViewport() ? &document->GetSelection() : nullptr;
+    labels.EndLabels([selection](const void* owner) {
+        if (selection)
+            for (const auto& item : selection->GetItems())
+                if (static_cast<const void*>(item.get()) == owner)
+                    return true;
+        return false;
+    });
     const std::wstring reason = COverlayText::CannotShowReason(object);
     if (index == ActiveViewport())
         cannotShowReason = reason;
@@ -459,6 +478,38 @@ void CVelmoraView::DrawViewportOverlay(size_t index) {
     EnterCell(index);
     DrawOverlay(index, cell.width, cell.height);
     LeaveCell();
+}
+
+std::vector<LabelBox> CVelmoraView::OverlayBoxes(size_t index, int clientWidth, int clientHeight) {
+    if (!IsOverlayVisible() || !document)
+        return {};
+    const COverlayText overlay =
+        COverlayText::Of(GetViewportObject(index), GetViewportMapping(index).GetZoom());
+    if (!overlay.IsPresent())
+        return {};
+    // Where DrawOverlay puts the four blocks, measured in the overlay's font.
+    wxDCFontChanger fontChanger(backDC);
+    const wxFont font = OverlayFont(backDC.GetPPI().y);
+    if (font.IsOk())
+        fontChanger.Set(font);
+    const std::wstring position = document->GetLayout().PositionText(index);
+    const std::wstring bottomLeft =
+        position.empty() ? overlay.GetBottomLeft() : position + L"\n" + overlay.GetBottomLeft();
+    auto measure = [this](const std::wstring& text) {
+        wxCoord w = 0, h = 0;
+        backDC.GetMultiLineTextExtent(wxString(text), &w, &h);
+        return wxSize(w, h);
+    };
+    const wxSize topLeft = measure(overlay.GetTopLeft());
+    const wxSize topRight = measure(overlay.GetTopRight());
+    const wxSize lowerLeft = measure(bottomLeft);
+    const wxSize lowerRight = measure(overlay.GetBottomRight());
+    const int m = kOverlayMargin;
+    return {LabelBox{m, m, topLeft.x, topLeft.y},
+            LabelBox{clientWidth - m - topRight.x, m, topRight.x, topRight.y},
+            LabelBox{m, clientHeight - m - lowerLeft.y, lowerLeft.x, lowerLeft.y},
+            LabelBox{clientWidth - m - lowerRight.x, clientHeight - m - lowerRight.y, lowerRight.x,
+                     lowerRight.y}};
 }
 
 void CVelmoraView::DrawCannotShowReason(const std::wstring& reason, int clientWidth, int clientHeight) {

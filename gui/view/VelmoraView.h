@@ -14,6 +14,7 @@
 #include <wx/window.h>
 
 #include "document/CommandTarget.h"
+#include "imaging/LabelPlacement.h"
 #include "model/Observer.h"
 #include "view/DisplayCopy.h"
 #include "view/MappingHost.h"
@@ -27,6 +28,7 @@ class CTool;
 class CVelmoraDoc;
 class CViewCommands;
 class CViewportMapping;
+class CWxGraphicsImpl;
 class IViewFrameHost;
 class wxDC;
 
@@ -66,6 +68,10 @@ public:
     const wxBitmap& GetBackBuffer() const { return backBitmap; }
     wxImage GetBackBufferImage();
     bool IsPictureDirty() const { return pictureDirty; }
+    // The drawing back-end: where the last paint put the measurements' labels and handles.
+    CWxGraphicsImpl& LabelGraphics() const;
+    // The boxes of the overlay's four text blocks in a cell of that size, for labels to keep off.
+    std::vector<LabelBox> OverlayBoxes(size_t index, int clientWidth, int clientHeight);
     // The reason written in the middle of the view when its object cannot be shown; empty otherwise.
     const std::wstring& GetCannotShowReason() const { return cannotShowReason; }
 

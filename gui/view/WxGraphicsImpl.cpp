@@ -21,6 +21,7 @@
 #include "imaging/FramePicture.h"
 #include "picture/Picture.h"
 #include "view/CrispShapes.h"
+#include "view/ViewportPainter.h"
 #include "view/WxPicture.h"
 
 namespace {
@@ -53,11 +54,11 @@ wxFontFamily FamilyOf(int pitchAndFamily) {
     }
 }
 
-// The overlay font at 8 points on the target device.
-wxFont LabelFont() {
+// The overlay font at 8 points on a device of `pixelsPerInch`.
+wxFont LabelFont(int pixelsPerInch) {
     const auto settings = GetSettings();
     const CCharFormat format = settings ? settings->GetOverlayFormat() : CCharFormat();
-    wxFontInfo info(8);
+    wxFontInfo info(wxSize(0, std::max(1, static_cast<int>(std::lround(8.0 * pixelsPerInch / 72)))));
     info.Family(FamilyOf(format.pitchAndFamily))
         .Bold((format.effects & CHARFORMAT_BOLD) != 0)
         .Italic((format.effects & CHARFORMAT_ITALIC) != 0)
@@ -73,7 +74,6 @@ wxImage FramePicture(DicomImage& image, unsigned frame) {
     auto picture = RenderFramePicture(image, frame);
     return picture ? ToWxImage(*picture) : wxImage();
 }
-
 
 // Which two source pixels a window pixel lies between, and the weight (of 256) of the second.
 struct CSampleTap {
@@ -189,13 +189,114 @@ void CWxGraphicsImpl::DrawSegment(int x1, int y1, int x2, int y2) {
 
 namespace {
 
-// The statistics of the values inside a shape go on the line under its area.
+// The statistics of the values inside a shape go on the lines under its area.
 std::wstring WithStatistics(const std::wstring& label, const CAnnotationObject& shape) {
     const std::wstring statistics = shape.GetStatisticsLabel();
     return statistics.empty() ? label : label + L"\n" + statistics;
 }
 
+// A window box from corner coordinates in either order, grown by `margin` on every side.
+LabelBox BoxAround(int left, int top, int right, int bottom, int margin) {
+    return LabelBox{std::min(left, right) - margin, std::min(top, bottom) - margin,
+                    std::abs(right - left) + 2 * margin + 1, std::abs(bottom - top) + 2 * margin + 1};
+}
+
+// The label of a box-shaped measurement goes beside it, clear of the outline and its eight handles.
+void BoxObstacles(int left, int top, int right, int bottom, LabelBox& anchor,
+                  std::vector<LabelBox>& obstacles) {
+    anchor = BoxAround(left, top, right, bottom, 3);
+    const int middleX = (left + right) / 2;
+    const int middleY = (top + bottom) / 2;
+    obstacles = {BoxAround(left, top, right, bottom, 0)};
+    for (auto [x, y] : {std::pair{left, top},
+                        {right, top},
+                        {right, bottom},
+                        {left, bottom},
+                        {middleX, top},
+                        {right, middleY},
+                        {middleX, bottom},
+                        {left, middleY}})
+        obstacles.push_back(CLabelPlacement::HandleBox(x, y));
+}
+
 } // namespace
+
+LabelBox CWxGraphicsImpl::LabelArea() const {
+    if (!labelArea.IsEmpty())
+        return labelArea;
+    const wxSize size = dc ? dc->GetSize() : wxSize();
+    return LabelBox{0, 0, size.x, size.y};
+}
+
+int CWxGraphicsImpl::LabelPixelsPerInch() const {
+    if (pixelsPerInch > 0)
+        return pixelsPerInch;
+    const int device = dc ? dc->GetPPI().y : 0;
+    return device > 0 ? device : 96;
+}
+
+void CWxGraphicsImpl::PlaceLabel(const void* owner, const std::wstring& text, const LabelBox& anchor,
+                                 Point away, const std::vector<LabelBox>& obstacles, bool firstIsShape) {
+    if (labelsWait) {
+        waitingLabels.push_back({owner, text, anchor, away, obstacles, firstIsShape});
+        return;
+    }
+    std::vector<LabelBox> others = labelAvoid;
+    for (const DrawnLabel& label : drawnLabels)
+        others.push_back(label.box);
+    const LabelBox size = MeasureLabel(text);
+    const LabelBox box =
+        CLabelPlacement::Place(anchor, size.width, size.height, away, obstacles, others, LabelArea());
+    DrawLabel(box.left, box.top, text);
+    drawnLabels.push_back({box, owner, text});
+}
+
+void CWxGraphicsImpl::BeginLabels() {
+    labelsWait = true;
+    waitingLabels.clear();
+}
+
+void CWxGraphicsImpl::EndLabels(const std::function<bool(const void*)>& raised) {
+    labelsWait = false;
+    std::vector<WaitingLabel> waiting;
+    waiting.swap(waitingLabels);
+    // Every measurement's handles are kept clear of every label; the other shapes and the labels
+    // placed before are avoided where there is room.
+    std::vector<LabelBox> handles;
+    std::vector<LabelBox> shapes;
+    for (const WaitingLabel& label : waiting)
+        for (size_t i = 0; i < label.obstacles.size(); ++i)
+            (i == 0 && label.firstIsShape ? shapes : handles).push_back(label.obstacles[i]);
+    // The raised ones (the selected measurements) choose their places first and are drawn last,
+    // over the others.
+    auto isRaised = [&](const WaitingLabel& label) { return raised && raised(label.owner); };
+    std::stable_partition(waiting.begin(), waiting.end(), isRaised);
+    std::vector<DrawnLabel> placed;
+    for (const WaitingLabel& label : waiting) {
+        std::vector<LabelBox> hard = label.obstacles;
+        hard.insert(hard.end(), handles.begin(), handles.end());
+        std::vector<LabelBox> soft = shapes;
+        soft.insert(soft.end(), labelAvoid.begin(), labelAvoid.end());
+        for (const auto* list : {&drawnLabels, &placed})
+            for (const DrawnLabel& other : *list)
+                soft.push_back(other.box);
+        const LabelBox size = MeasureLabel(label.text);
+        placed.push_back({CLabelPlacement::Place(label.anchor, size.width, size.height, label.away, hard,
+                                                 soft, LabelArea()),
+                          label.owner, label.text});
+    }
+    std::stable_partition(placed.begin(), placed.end(),
+                          [&](const DrawnLabel& label) { return !raised || !raised(label.owner); });
+    for (const DrawnLabel& label : placed) {
+        DrawLabel(label.box.left, label.box.top, label.text);
+        drawnLabels.push_back(label);
+    }
+}
+
+void CWxGraphicsImpl::ClearDrawn() {
+    drawnLabels.clear();
+    drawnHandles.clear();
+}
 
 bool CWxGraphicsImpl::DrawRectObject(const CMRectObject& object) {
     if (!dc)
@@ -210,9 +311,14 @@ bool CWxGraphicsImpl::DrawRectObject(const CMRectObject& object) {
         wxDCBrushChanger brush(*dc, *wxTRANSPARENT_BRUSH);
         dc->DrawRectangle(NormalRect(left, top, right, bottom));
     }
-    DrawLabel(right, bottom,
-              WithStatistics(ShapeLabel(object.GetMeasure(), object.GetArea(), GetLabelUnit(), object.GetBasis()),
-                             object));
+    LabelBox anchor;
+    std::vector<LabelBox> obstacles;
+    BoxObstacles(left, top, right, bottom, anchor, obstacles);
+    PlaceLabel(
+        static_cast<const CAnnotationObject*>(&object),
+        WithStatistics(ShapeLabel(object.GetMeasure(), object.GetArea(), GetLabelUnit(), object.GetBasis()),
+                       object),
+        anchor, Point{1, 0}, obstacles, true);
     return true;
 }
 
@@ -229,9 +335,14 @@ bool CWxGraphicsImpl::DrawEllipseObject(const CMEllipseObject& object) {
         wxDCBrushChanger brush(*dc, *wxTRANSPARENT_BRUSH);
         dc->DrawEllipse(NormalRect(left, top, right, bottom));
     }
-    DrawLabel(right, bottom,
-              WithStatistics(ShapeLabel(object.GetMeasure(), object.GetArea(), GetLabelUnit(), object.GetBasis()),
-                             object));
+    LabelBox anchor;
+    std::vector<LabelBox> obstacles;
+    BoxObstacles(left, top, right, bottom, anchor, obstacles);
+    PlaceLabel(
+        static_cast<const CAnnotationObject*>(&object),
+        WithStatistics(ShapeLabel(object.GetMeasure(), object.GetArea(), GetLabelUnit(), object.GetBasis()),
+                       object),
+        anchor, Point{1, 0}, obstacles, true);
     return true;
 }
 
@@ -241,7 +352,12 @@ bool CWxGraphicsImpl::DrawDistanceObject(const CMDistanceObject& object) {
     int left = 0, top = 0, right = 0, bottom = 0;
     MapToWindow(object.GetRect(), left, top, right, bottom);
     DrawSegment(left, top, right, bottom);
-    DrawLabel(right, bottom, LengthLabel(object.GetMeasure(), GetLabelUnit(), object.GetBasis()));
+    // Beyond the end point, along the line, clear of both handles.
+    const LabelBox end = CLabelPlacement::HandleBox(right, bottom);
+    PlaceLabel(static_cast<const CAnnotationObject*>(&object),
+               LengthLabel(object.GetMeasure(), GetLabelUnit(), object.GetBasis()), end,
+               Point{static_cast<float>(right - left), static_cast<float>(bottom - top)},
+               {CLabelPlacement::HandleBox(left, top), end});
     return true;
 }
 
@@ -263,17 +379,33 @@ bool CWxGraphicsImpl::DrawAngleObject(const CMAngleObject& object) {
     int vx = 0, vy = 0;
     if (vertex)
         MapToWindow(*vertex, vx, vy);
-    int x = 0, y = 0;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     if (firstEnd && vertex) {
-        MapToWindow(*firstEnd, x, y);
-        DrawSegment(x, y, vx, vy);
+        MapToWindow(*firstEnd, x1, y1);
+        DrawSegment(x1, y1, vx, vy);
     }
     if (secondEnd && vertex) {
-        MapToWindow(*secondEnd, x, y);
-        DrawSegment(x, y, vx, vy);
+        MapToWindow(*secondEnd, x2, y2);
+        DrawSegment(x2, y2, vx, vy);
     }
-    if (firstEnd && vertex && secondEnd)
-        DrawLabel(vx, vy, AngleLabel(object.GetAngle()));
+    if (firstEnd && vertex && secondEnd) {
+        // Outside the angle: opposite to the middle of the two arms.
+        auto unit = [&](int x, int y) {
+            const double length = std::hypot(x - vx, y - vy);
+            return length > 0
+                       ? Point{static_cast<float>((x - vx) / length), static_cast<float>((y - vy) / length)}
+                       : Point{};
+        };
+        const Point a = unit(x1, y1);
+        const Point b = unit(x2, y2);
+        Point away{-(a.x + b.x), -(a.y + b.y)};
+        // A straight angle has no outside: the side of either arm's normal serves.
+        if (std::hypot(away.x, away.y) < 1e-3)
+            away = Point{-a.y, a.x};
+        const LabelBox vertexBox = CLabelPlacement::HandleBox(vx, vy);
+        PlaceLabel(static_cast<const CAnnotationObject*>(&object), AngleLabel(object.GetAngle()), vertexBox,
+                   away, {CLabelPlacement::HandleBox(x1, y1), vertexBox, CLabelPlacement::HandleBox(x2, y2)});
+    }
     return true;
 }
 
@@ -287,23 +419,38 @@ bool CWxGraphicsImpl::DrawHandles(std::vector<Point> points) {
         int x = 0, y = 0;
         MapToWindow(point, x, y);
         dc->DrawEllipse(x - 3, y - 3, 6, 6);
+        drawnHandles.push_back(CLabelPlacement::HandleBox(x, y));
     }
     return true;
+}
+
+LabelBox CWxGraphicsImpl::MeasureLabel(const std::wstring& text) {
+    if (!dc)
+        return {};
+    const wxFont font = LabelFont(LabelPixelsPerInch());
+    wxDCFontChanger fontChanger(*dc);
+    if (font.IsOk())
+        fontChanger.Set(font);
+    wxCoord width = 0, height = 0;
+    dc->GetMultiLineTextExtent(wxString(text), &width, &height);
+    // The outline adds a pixel on every side.
+    return LabelBox{0, 0, width + 2, height + 2};
 }
 
 void CWxGraphicsImpl::DrawLabel(int x, int y, const std::wstring& text) {
     if (!dc)
         return;
-    wxDCTextColourChanger colour(*dc, ToColour(AnnotationColors().textColor));
-    const int backgroundMode = dc->GetBackgroundMode();
-    dc->SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    {
-        // A font that cannot be made leaves the one already selected.
-        const wxFont font = LabelFont();
-        wxDCFontChanger fontChanger(*dc);
-        if (font.IsOk())
-            fontChanger.Set(font);
-        dc->DrawText(wxString(text), x, y);
-    }
-    dc->SetBackgroundMode(backgroundMode);
+    const wxColour textColour = ToColour(AnnotationColors().textColor);
+    // Keeps the device context's colour for after the label.
+    wxDCTextColourChanger colour(*dc, textColour);
+    // A font that cannot be made leaves the one already selected.
+    const wxFont font = LabelFont(LabelPixelsPerInch());
+    wxDCFontChanger fontChanger(*dc);
+    if (font.IsOk())
+        fontChanger.Set(font);
+    wxCoord width = 0, height = 0;
+    dc->GetMultiLineTextExtent(wxString(text), &width, &height);
+    CViewportPainter painter(*dc, textColour);
+    painter.DrawOutlinedLabel(wxString(text), wxRect(x + 1, y + 1, width, height),
+                              wxALIGN_LEFT | wxALIGN_TOP);
 }

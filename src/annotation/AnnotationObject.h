@@ -58,7 +58,8 @@ public:
     // without an image.
     Point GetMeasureSpacing() const;
     // The statistics of the image's values inside the shape, on the current frame as displayed
-    // ("Mean: ... n: ..."); empty for shapes without an area or an image without readable pixels.
+    // ("Mean ...", "Min ...", "n ..." on three lines); empty for shapes without an area or an image without
+    // readable pixels.
     std::wstring GetStatisticsLabel() const;
 
     RectF GetRect() const;

@@ -121,22 +121,21 @@ CMenuEntry MainMenuWithDocument() {
                              Sub(L"&Zoom", {Item(ID_TOOL_PAN), Item(ID_TOOL_ZOOM), Item(ID_VIEW_FIT),
                                             Item(ID_VIEW_ACTUAL_SIZE), Item(ID_VIEW_CUSTOM_ZOOM)}),
                              Separator(), LayoutMenu(), Separator(), Item(ID_DICOM_TAGS)});
-    return Sub(
-        L"129",
-        {Sub(L"&File", file),
-         Sub(L"&Edit",
-             {Item(ID_EDIT_CUT), Item(ID_EDIT_COPY), Item(ID_EDIT_PASTE), Separator(), Item(ID_COPY_IMAGE)}),
-         Sub(L"&View", view),
-         Sub(L"&Image",
-             {Item(ID_IMAGE_SIZE), FlipRotateMenu(L"&Flip and Rotate"), Item(ID_RESET_CALIBRATION),
-              Separator(),
-              Sub(L"&Windowing", {Item(ID_TOOL_WINDOW_LEVEL), Item(ID_WINDOW_DEFAULT), Item(ID_WINDOW_AUTO),
-                                  Item(ID_INVERSE), Item(ID_WINDOW_EDIT), Item(ID_SAVE_PRESET)})}),
-         Sub(L"Fi&lter", FilterEntries()),
-         Sub(L"&Tools", {MeasureMenu(true), Separator(), Item(ID_CUSTOMIZE), Item(ID_PREFERENCES)}),
-         Sub(L"&Window",
-             {Item(ID_WINDOW_CASCADE), Item(ID_WINDOW_TILE_HORIZONTAL), Item(ID_WINDOW_TILE_VERTICAL)}),
-         HelpMenu()});
+    return Sub(L"129",
+               {Sub(L"&File", file),
+                Sub(L"&Edit", {Item(ID_EDIT_CUT), Item(ID_EDIT_COPY), Item(ID_EDIT_PASTE), Separator(),
+                               Item(ID_COPY_IMAGE)}),
+                Sub(L"&View", view),
+                Sub(L"&Image", {Item(ID_IMAGE_SIZE), FlipRotateMenu(L"&Flip and Rotate"),
+                                Item(ID_RESET_CALIBRATION), Separator(),
+                                Sub(L"&Windowing", {Item(ID_TOOL_WINDOW_LEVEL), Item(ID_WINDOW_DEFAULT),
+                                                    Item(ID_WINDOW_AUTO), Item(ID_INVERSE),
+                                                    Item(ID_WINDOW_EDIT), Item(ID_SAVE_PRESET)})}),
+                Sub(L"Fi&lter", FilterEntries()),
+                Sub(L"&Tools", {MeasureMenu(true), Separator(), Item(ID_CUSTOMIZE), Item(ID_PREFERENCES)}),
+                Sub(L"&Window", {Item(ID_WINDOW_CASCADE), Item(ID_WINDOW_TILE_HORIZONTAL),
+                                 Item(ID_WINDOW_TILE_VERTICAL), Separator(), Item(ID_WINDOW_MANAGER)}),
+                HelpMenu()});
 }
 
 CMenuEntry ContextMenu() {

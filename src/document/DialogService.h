@@ -49,7 +49,7 @@ public:
     virtual bool AskImageSize(int& width, int& height) = 0;
     // The DICOM Tags list of the image's data set.
     virtual bool ShowTags(CDCMImageObject& image) = 0;
-    // The options sheet titled "Option", opened on `page`, with the document attached (may be null).
+    // The options sheet titled "Preferences", opened on `page`, with the document attached (may be null).
     virtual bool ShowOptions(int page, CVelmoraDoc* document) = 0;
     // Calibration: filled with the drawn line's length in millimetres as the image measures it now
     // (0 when the image measures in pixels: the field starts empty), returns the entered length in

@@ -509,6 +509,8 @@ bool CVelmoraDoc::DoSave(const std::wstring& path, bool replace) {
     }
     if (!saved)
         return false;
+    lastSavedPath = name;
+    ++saveCount;
     if (replace) {
         pathName = name;
         title = TitleOfPath(name);

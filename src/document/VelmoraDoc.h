@@ -61,6 +61,10 @@ public:
     const std::wstring& GetPathName() const { return pathName; }
     void SetPathName(const std::wstring& path) { pathName = path; }
     const std::wstring& GetTitle() const { return title; }
+    // The file the last successful save wrote, and how many saves succeeded: the frame tells the
+    // user where the file went.
+    const std::wstring& GetLastSavedPath() const { return lastSavedPath; }
+    unsigned GetSaveCount() const { return saveCount; }
     void SetTitle(const std::wstring& value) { title = value; }
 
     // The current object: an image or whatever hierarchy node the browser pane handed over.
@@ -218,6 +222,8 @@ private:
     std::wstring sourcePath;
     // Where each image was saved last: Save writes there again.
     std::map<const CImageObject*, std::wstring> savedPaths;
+    std::wstring lastSavedPath;
+    unsigned saveCount = 0;
 
     // The current-object part of SetCurrentObject, without the viewports.
     void MakeCurrent(CBaseObject* object);

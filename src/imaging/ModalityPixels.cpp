@@ -232,19 +232,18 @@ std::wstring FormatPixelProbe(const CModalityPixels& pixels, int column, int row
 std::wstring FormatRegionStatistics(const std::vector<RegionStatistics>& statistics,
                                     const std::wstring& unit) {
     if (statistics.empty() || statistics[0].count == 0)
-        return L"n: 0";
+        return L"n 0";
     auto join = [&](auto field) {
         std::wstring text;
         for (size_t i = 0; i < statistics.size(); ++i)
             text += (i ? L"/" : L"") + field(statistics[i]);
         return text;
     };
-    std::wstring text = L"Mean: " + join([](const RegionStatistics& s) { return FixedTwo(s.mean); }) +
-                        L" SD: " + join([](const RegionStatistics& s) { return FixedTwo(s.sd); }) +
-                        L" Min: " + join([](const RegionStatistics& s) { return FormatPixelNumber(s.min); }) +
-                        L" Max: " + join([](const RegionStatistics& s) { return FormatPixelNumber(s.max); }) +
-                        L" n: " + std::to_wstring(statistics[0].count);
-    if (!unit.empty())
-        text += L" " + unit;
-    return text;
+    // Short lines, so that a label does not run across the picture into its neighbours.
+    const std::wstring suffix = unit.empty() ? L"" : L" " + unit;
+    return L"Mean " + join([](const RegionStatistics& s) { return FixedTwo(s.mean); }) + L"  SD " +
+           join([](const RegionStatistics& s) { return FixedTwo(s.sd); }) + suffix + L"\nMin " +
+           join([](const RegionStatistics& s) { return FormatPixelNumber(s.min); }) + L"  Max " +
+           join([](const RegionStatistics& s) { return FormatPixelNumber(s.max); }) + suffix + L"\nn " +
+           std::to_wstring(statistics[0].count);
 }

@@ -94,7 +94,7 @@ private:
 std::wstring FormatPixelNumber(double value);
 // The probe text of a pixel: "x 120, y 45: -743 HU" or, for colour, "x 3, y 4: R 10 G 20 B 30".
 std::wstring FormatPixelProbe(const CModalityPixels& pixels, int column, int row);
-// The statistics line of a region: "Mean: -743.25 SD: 12.50 Min: -1000 Max: -512 n: 1234 HU";
-// colour images give each figure as red/green/blue. "n: 0" for an empty region.
+// The statistics of a region on three short lines: "Mean -743.25  SD 12.50 HU", "Min -1000  Max -512 HU",
+// "n 1234"; colour images give each figure as red/green/blue. "n 0" for an empty region.
 std::wstring FormatRegionStatistics(const std::vector<RegionStatistics>& statistics,
                                     const std::wstring& unit);

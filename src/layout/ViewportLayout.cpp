@@ -318,6 +318,10 @@ std::wstring CViewportLayout::PositionText(size_t index) {
         return {};
     std::wstring text = L"Image " + std::to_wstring(viewport.imageIndex + 1) + L" / " +
                         std::to_wstring(viewport.series->GetImageCount());
+    // The frame of a multi-frame image beside it; an image not shown yet is not loaded for it.
+    if (image->IsValid() && image->GetFrameCount() > 1)
+        text += L"  Frame " + std::to_wstring(image->GetCurrentFrame() + 1) + L" / " +
+                std::to_wstring(image->GetFrameCount());
     Float64 location = 0;
     bool known = false;
     if (DcmDataset* dataset = image->GetDataset())

@@ -126,8 +126,9 @@ public:
     std::vector<ReferenceLine> ReferenceLinesOn(size_t index);
     // The edge markers of viewport `index` as its image is displayed now.
     OrientationMarkers MarkersOn(size_t index);
-    // The overlay's position text of viewport `index`: "Image 3 / 40", then the Slice Location (or
-    // else the position along the normal) in millimetres, e.g. "Image 3 / 40  Loc -54.0 mm".
+    // The overlay's position text of viewport `index`: "Image 3 / 40", the frame of a multi-frame
+    // image ("Frame 29 / 30"), then the Slice Location (or else the position along the normal) in
+    // millimetres, e.g. "Image 3 / 40  Loc -54.0 mm".
     std::wstring PositionText(size_t index);
 
 private:

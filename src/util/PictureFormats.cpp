@@ -27,6 +27,15 @@ static const CPictureFormat* FindByExtension(const std::wstring& extension) {
     return nullptr;
 }
 
+bool IsFormatWritable(int identifier) {
+    for (const CPictureFormat& format : kFormats)
+        if (format.identifier == identifier) {
+            int written = 0;
+            return GetEncoderClsid(format.mimeType, written) >= 0;
+        }
+    return false;
+}
+
 std::wstring GetFormatExtension(int identifier) {
     for (const CPictureFormat& format : kFormats)
         if (format.identifier == identifier)

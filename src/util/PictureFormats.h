@@ -14,6 +14,10 @@ int GetFormatCount();
 // The row at position 0 .. GetFormatCount() - 1; nullptr outside.
 const CPictureFormat* GetFormatAt(int position);
 
+// Whether pictures of the format with this identifier can be written here (the metafile format
+// has no writer on this platform).
+bool IsFormatWritable(int identifier);
+
 // The extension of the format with this identifier, or empty.
 std::wstring GetFormatExtension(int identifier);
 // The identifier of the format whose extension equals the text exactly (case-sensitive), or 0.

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <dcmtk/dcmdata/dcdatset.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
 
 #include "imaging/DCMImageObject.h"
 #include "imaging/DicomStaffDevice.h"
@@ -29,15 +30,27 @@ COverlayText::COverlayText(CDCMImageObject& image, float zoom) : present(true) {
     // A date or time the file does not give stays empty rather than reading as a real one.
     auto date = [](const std::wstring& text) { return text.empty() ? text : CVLDate(text).Format(L"-"); };
     auto time = [](const std::wstring& text) { return text.empty() ? text : CVLTime(text).Format(L":"); };
-    topLeft = patient.GetPatientName() + L" [" + patient.GetPatientSex() + L"]\n" + patient.GetPatientId() +
+    // Empty values leave their line empty: no brackets around a sex the file does not give.
+    const std::wstring sex = patient.GetPatientSex().empty() ? L"" : L"[" + patient.GetPatientSex() + L"]";
+    const std::wstring& name = patient.GetPatientName();
+    topLeft = name + (!name.empty() && !sex.empty() ? L" " : L"") + sex + L"\n" + patient.GetPatientId() +
               L"\n" + date(patient.GetBirthDate()) + L"\n" + device.GetModality();
     topRight = device.GetInstitutionName() + L"\n" + device.GetManufacturerModelName() + L"\n" +
                device.GetReferringPhysicianName() + L"\n" + date(series.GetSeriesDate());
     const std::wstring seriesTime = time(series.GetSeriesTime());
     topRight += (topRight.back() != L'\n' && !seriesTime.empty() ? L" " : L"") + seriesTime + L"\n";
-    bottomLeft = series.GetSeriesDescription() + L"\nST " + FormatNumber(image.GetSliceThickness()) +
-                 L"\nRT " + FormatNumber(image.GetRepetitionTime()) + L"\nET " +
-                 FormatNumber(image.GetEchoTime());
+    // A slice thickness or time the file does not give is no line of zeros.
+    auto given = [dataset](const DcmTagKey& tag) {
+        Float64 value = 0;
+        return dataset && dataset->findAndGetFloat64(tag, value).good();
+    };
+    auto line = [&](const DcmTagKey& tag, const wchar_t* name, double value) {
+        return given(tag) ? name + FormatNumber(value) : std::wstring();
+    };
+    bottomLeft = series.GetSeriesDescription() + L"\n" +
+                 line(DCM_SliceThickness, L"ST ", image.GetSliceThickness()) + L"\n" +
+                 line(DCM_RepetitionTime, L"RT ", image.GetRepetitionTime()) + L"\n" +
+                 line(DCM_EchoTime, L"ET ", image.GetEchoTime());
     bottomRight = L"L: " + FormatNumber(center) + L"\nW: " + FormatNumber(width) + L"\nZoom: " +
                   FormatZoom(zoom) + L"%";
     // Lengths on this image come from a calibration, not from the file.

@@ -110,6 +110,8 @@ TEST(CommandCatalogueTest, EveryMenuCommandIsCataloguedAndShowsItsOwnKey) {
             const CMenuEntry* entry = FindMenuEntry(GetMenuResource(menu), id);
             ASSERT_NE(entry, nullptr);
             EXPECT_FALSE(entry->text.empty());
+            // The status bar's prompt while the item is under the pointer.
+            EXPECT_FALSE(command->statusText.empty());
             const std::wstring shown = GetMenuTextKey(entry->text);
             if (!shown.empty()) {
                 ASSERT_FALSE(command->keys.empty());
@@ -128,6 +130,12 @@ TEST(CommandCatalogueTest, EveryMenuKeyReachesItsCommandThroughTheAcceleratorTab
         EXPECT_EQ(FindAccelerator(key.key, key.modifiers), command.id) << command.id;
     }
     EXPECT_GT(shownKeys, 0u);
+}
+
+TEST(CommandCatalogueTest, PromptsOfTheFiltersAndZoom) {
+    EXPECT_EQ(FindCommand(ID_BLUR)->statusText, L"Apply standard blur filter on current image");
+    EXPECT_EQ(FindCommand(ID_DILATION)->statusText, L"Apply morphological dilation on current image");
+    EXPECT_EQ(FindCommand(ID_VIEW_CUSTOM_ZOOM)->statusText, L"Zoom level. Click to open Zoom dialog box");
 }
 
 TEST(CommandCatalogueTest, EveryToolbarCommandHasAnIconAndALabel) {

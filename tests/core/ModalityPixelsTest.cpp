@@ -165,10 +165,11 @@ TEST(RegionStatistics, Texts) {
     EXPECT_EQ(L"1000", FormatPixelNumber(1000));
     EXPECT_EQ(L"0", FormatPixelNumber(-0.0));
     RegionStatistics s{1234, -743.25, 12.5, -1000, -512};
-    EXPECT_EQ(L"Mean: -743.25 SD: 12.50 Min: -1000 Max: -512 n: 1234 HU", FormatRegionStatistics({s}, L"HU"));
-    EXPECT_EQ(L"Mean: 1.00/2.00/3.00 SD: 0.00/0.00/0.00 Min: 1/2/3 Max: 1/2/3 n: 4",
+    EXPECT_EQ(L"Mean -743.25  SD 12.50 HU\nMin -1000  Max -512 HU\nn 1234",
+              FormatRegionStatistics({s}, L"HU"));
+    EXPECT_EQ(L"Mean 1.00/2.00/3.00  SD 0.00/0.00/0.00\nMin 1/2/3  Max 1/2/3\nn 4",
               FormatRegionStatistics({{4, 1, 0, 1, 1}, {4, 2, 0, 2, 2}, {4, 3, 0, 3, 3}}, L""));
-    EXPECT_EQ(L"n: 0", FormatRegionStatistics({RegionStatistics{}}, L"HU"));
+    EXPECT_EQ(L"n 0", FormatRegionStatistics({RegionStatistics{}}, L"HU"));
 }
 
 namespace {
@@ -420,15 +421,15 @@ TEST(ModalityPixels, ShapesCarryTheStatisticsOfTheCurrentFrame) {
         shape->SetImage(image.get());
         shape->SetRect({3, 2, 1, 1}); // drawn from the bottom right: pixels (1, 1) and (2, 1)
     }
-    const std::wstring first = L"Mean: -922.50 SD: 0.50 Min: -923 Max: -922 n: 2 HU";
+    const std::wstring first = L"Mean -922.50  SD 0.50 HU\nMin -923  Max -922 HU\nn 2";
     EXPECT_EQ(first, rect.GetStatisticsLabel());
     EXPECT_EQ(first, ellipse.GetStatisticsLabel());
     EXPECT_EQ(L"", line.GetStatisticsLabel());
 
     image->SetCurrentFrame(1);
-    EXPECT_EQ(L"Mean: -422.50 SD: 0.50 Min: -423 Max: -422 n: 2 HU", rect.GetStatisticsLabel());
+    EXPECT_EQ(L"Mean -422.50  SD 0.50 HU\nMin -423  Max -422 HU\nn 2", rect.GetStatisticsLabel());
     rect.SetRect({0, 0, 1, 3}); // resized to one column of three pixels
-    EXPECT_EQ(L"Mean: -424.00 SD: 81.65 Min: -524 Max: -324 n: 3 HU", rect.GetStatisticsLabel());
+    EXPECT_EQ(L"Mean -424.00  SD 81.65 HU\nMin -524  Max -324 HU\nn 3", rect.GetStatisticsLabel());
     image->SetCurrentFrame(0);
     EXPECT_EQ(first, ellipse.GetStatisticsLabel());
 

@@ -92,10 +92,41 @@ TEST(OverlayText, MissingAttributesLeaveEmptyLines) {
 
     const COverlayText overlay = COverlayText::Of(&image, 1.0f);
     ASSERT_TRUE(overlay.IsPresent());
-    EXPECT_EQ(overlay.GetTopLeft(), L" []\n\n\n");
+    // Nothing of what the file does not give: no empty brackets, no times of zero.
+    EXPECT_EQ(overlay.GetTopLeft(), L"\n\n\n");
     EXPECT_EQ(overlay.GetTopRight(), L"\n\n\n\n"); // no series date or time: nothing, not 0:00:00
-    EXPECT_EQ(overlay.GetBottomLeft(), L"\nST 0.00\nRT 0.00\nET 0.00");
+    EXPECT_EQ(overlay.GetBottomLeft(), L"\n\n\n");
     EXPECT_EQ(overlay.GetBottomRight().substr(overlay.GetBottomRight().rfind(L'\n')), L"\nZoom: 100%");
+}
+
+// The first line names what the file gives of the patient's name and sex, and only that; a time
+// given as zero is shown, one not given is not.
+TEST(OverlayText, NameSexAndTimesShowWhatIsGiven) {
+    const struct {
+        const char* name;
+        const char* sex;
+        const char* repetition;
+        std::wstring firstLine;
+        std::wstring bottomLeft;
+    } cases[] = {
+        {"Doe^Jane", "", "", L"Doe^Jane", L"\n\n\n"},
+        {"", "F", "0", L"[F]", L"\n\nRT 0.00\n"},
+        {"Doe^Jane", "F", "2000", L"Doe^Jane [F]", L"\n\nRT 2000.00\n"},
+    };
+    for (const auto& c : cases) {
+        CTestFolder folder;
+        CSyntheticImage desc;
+        desc.patientName = c.name;
+        desc.patientSex = c.sex;
+        const std::string path = folder.File("given.dcm");
+        ASSERT_TRUE(WriteWithExtras(desc, path, "", "", c.repetition, ""));
+        CDCMImageObject image(Utf8ToWide(path));
+        ASSERT_TRUE(image.EnsureLoaded());
+        const COverlayText overlay = COverlayText::Of(&image, 1.0f);
+        EXPECT_EQ(overlay.GetTopLeft().substr(0, overlay.GetTopLeft().find(L'\n')), c.firstLine)
+            << c.name << c.sex;
+        EXPECT_EQ(overlay.GetBottomLeft(), c.bottomLeft) << c.repetition;
+    }
 }
 
 TEST(OverlayText, OnlyDicomImagesHaveAnOverlay) {

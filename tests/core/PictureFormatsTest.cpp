@@ -14,7 +14,11 @@ TEST(PictureFormats, TableRowsAreNumberedOneToSixInDialogOrder) {
         EXPECT_STREQ(format->extension, extensions[i]);
         EXPECT_EQ(GetFormatExtension(i + 1), extensions[i]);
         EXPECT_EQ(GetFormatIdentifier(extensions[i]), i + 1);
+        // Every raster format is written; the metafile format has no writer here.
+        EXPECT_EQ(IsFormatWritable(i + 1), i + 1 != 6) << i;
     }
+    EXPECT_FALSE(IsFormatWritable(0));
+    EXPECT_FALSE(IsFormatWritable(7));
     EXPECT_EQ(GetFormatAt(-1), nullptr);
     EXPECT_EQ(GetFormatAt(6), nullptr);
 }

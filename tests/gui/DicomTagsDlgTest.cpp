@@ -5,6 +5,7 @@
 #include <wx/grid.h>
 #include <wx/settings.h>
 #include <wx/srchctrl.h>
+#include <wx/stattext.h>
 
 #include "DialogTestSupport.h"
 #include "dialogs/DicomTagsDlg.h"
@@ -87,11 +88,44 @@ TEST(DicomTagsDlg, ShowsGroupRowsSequencesAndValues) {
     EXPECT_EQ(grid->GetLabelBackgroundColour(), wxColour(0xDF, 0xDF, 0xE9));
     EXPECT_EQ(grid->GetGridLineColour(), wxSystemSettings::GetColour(wxSYS_COLOUR_ACTIVEBORDER));
 
-    // An eighth, a quarter and a sixteenth of the width, the value column the rest.
-    const int tag = grid->GetColSize(0);
-    EXPECT_NEAR(grid->GetColSize(1), 2 * tag, 2);
-    EXPECT_NEAR(grid->GetColSize(2), tag / 2, 2);
-    EXPECT_GE(grid->GetColSize(3), 8 * tag - tag - 2 * tag - tag / 2 - 2);
+    // Columns sized to what they hold: the tag column shows its header whole and the deepest
+    // nested tag with its indentation, the description column its longest name; the value column
+    // takes the rest.
+    auto width = [grid](const wxString& text, const wxFont& font) {
+        int w = 0, h = 0;
+        grid->GetTextExtent(text, &w, &h, nullptr, nullptr, &font);
+        return w;
+    };
+    EXPECT_GE(grid->GetColSize(0), width("[Group,Element]", grid->GetLabelFont()));
+    EXPECT_GE(grid->GetColSize(0), width("      0008-1155", grid->GetDefaultCellFont()));
+    EXPECT_GE(grid->GetColSize(1), width("ReferencedSOPInstanceUID", grid->GetDefaultCellFont()));
+    EXPECT_GE(grid->GetColSize(2), width("VR", grid->GetLabelFont()));
+    EXPECT_GE(grid->GetColSize(0) + grid->GetColSize(1) + grid->GetColSize(2) + grid->GetColSize(3),
+              grid->GetClientSize().x - 1);
+
+    // A search without matches says so; the message goes with the next match.
+    EXPECT_FALSE(dialog.GetNoMatch()->IsShown());
+    dialog.GetSearch()->SetValue("nothing like it");
+    EXPECT_TRUE(dialog.GetNoMatch()->IsShown());
+    EXPECT_EQ(dialog.GetNoMatch()->GetLabel(), "No element matches");
+    dialog.GetSearch()->SetValue("doe");
+    EXPECT_FALSE(dialog.GetNoMatch()->IsShown());
+}
+
+// The dialog changes nothing: one button, Close; and it opens at the size it was closed at.
+TEST(DicomTagsDlg, OneCloseButtonAndTheSizeOfLastTime) {
+    CScopedSettingsStore settings;
+    wxSize chosen;
+    {
+        CDicomTagsDlg dialog(nullptr, nullptr);
+        EXPECT_NE(wxWindow::FindWindowById(wxID_CLOSE, &dialog), nullptr);
+        EXPECT_EQ(wxWindow::FindWindowById(wxID_OK, &dialog), nullptr);
+        EXPECT_EQ(wxWindow::FindWindowById(wxID_CANCEL, &dialog), nullptr);
+        chosen = dialog.GetSize() + wxSize(130, 90);
+        dialog.SetSize(chosen);
+    }
+    CDicomTagsDlg again(nullptr, nullptr);
+    EXPECT_EQ(again.GetSize(), chosen);
 }
 
 TEST(DicomTagsDlg, ListsThousandsOfElements) {
@@ -131,5 +165,5 @@ TEST(DicomTagsDlg, NoDataSetGivesAnEmptyGridAndEnterCloses) {
         },
         [&dialog] { return dialog.ShowModal(); }, found);
     EXPECT_TRUE(found);
-    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(result, wxID_CLOSE);
 }

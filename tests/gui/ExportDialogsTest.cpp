@@ -160,8 +160,10 @@ TEST_F(ExportDialogsTest, PictureDialogOpensWithTheStoredChoicesAndStoresTheNewO
     EXPECT_EQ(source->GetString(0), "Current image");
     EXPECT_EQ(source->GetString(4), "All patients");
     EXPECT_EQ(source->GetSelection(), 2);
-    ASSERT_EQ(format->GetCount(), 6u);
-    EXPECT_EQ(format->GetString(5), "WMF EMF files");
+    // The metafile format cannot be written here and is not offered.
+    ASSERT_EQ(format->GetCount(), 5u);
+    EXPECT_EQ(format->GetString(4), "TIF files");
+    EXPECT_EQ(format->FindString("WMF EMF files"), wxNOT_FOUND);
     EXPECT_EQ(format->GetSelection(), 3);
     EXPECT_FALSE(frames->GetValue());
     EXPECT_TRUE(subFolders->GetValue());

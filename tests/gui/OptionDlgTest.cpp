@@ -107,12 +107,12 @@ protected:
 } // namespace
 
 TEST_F(OptionDlgTest, OpensOnTheRequestedPageWithOnlyThatPageRead) {
-    const char* const captions[] = {"General",          "Open&Save",        "Window level presets",
-                                    "Animation Option", "Measure&Annotate", "Overlay",
+    const char* const captions[] = {"General",          "Open and Save",        "Window level presets",
+                                    "Animation Option", "Measure and Annotate", "Overlay",
                                     "Archives"};
     for (int page : {COptionDlg::PAGE_GENERAL, COptionDlg::PAGE_ANIMATION, COptionDlg::PAGE_MEASURE}) {
         COptionDlg& options = Open(page);
-        EXPECT_EQ(options.GetTitle(), "Option");
+        EXPECT_EQ(options.GetTitle(), "Preferences");
         auto* book = Control<wxTreebook>("option_tree");
         ASSERT_NE(book, nullptr);
         ASSERT_EQ(book->GetPageCount(), std::size(captions));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -15,16 +16,21 @@
 
 #include "GuiTestSupport.h"
 #include "TestFolder.h"
+#include "annotation/MAngleObject.h"
 #include "annotation/MDistanceObject.h"
+#include "annotation/MEllipseObject.h"
+#include "annotation/MRectObject.h"
 #include "app/SyntheticDicom.h"
 #include "app/VLSetting.h"
 #include "document/VelmoraDoc.h"
 #include "imaging/DCMImageObject.h"
 #include "util/Utf8.h"
+#include "view/Selection.h"
 #include "view/Tool.h"
 #include "view/VelmoraView.h"
 #include "view/ViewCommands.h"
 #include "view/ViewFrameHost.h"
+#include "view/WxGraphicsImpl.h"
 
 namespace fs = std::filesystem;
 
@@ -186,6 +192,73 @@ TEST_F(VelmoraView, PaintsThePictureAndTheOverlayCorners) {
     frame->SetClientSize(300, 200);
     ASSERT_TRUE(PumpUntil([this] { return view->GetClientSize().GetWidth() < 400; }, 3000));
     EXPECT_EQ(view->GetBackBuffer().GetSize(), grown);
+}
+
+namespace {
+
+template <class T> std::shared_ptr<T> Shape(const RectF& rect) {
+    auto shape = std::make_shared<T>();
+    shape->SetRect(rect);
+    return shape;
+}
+
+} // namespace
+
+// Measurement labels are placed where the painter says, and it says: clear of every handle, inside the
+// view, a region's statistics on several short lines, the selected measurement's label drawn last.
+TEST_F(VelmoraView, LabelsKeepClearOfHandlesAndInsideTheView) {
+    Show({Image(1)});
+    auto distance = Shape<CMDistanceObject>(RectF{10, 10, 40, 50});
+    auto edge = Shape<CMDistanceObject>(RectF{20, 40, 63, 63}); // ends at the picture's bottom edge
+    auto rect = Shape<CMRectObject>(RectF{5, 30, 25, 45});
+    auto ellipse = Shape<CMEllipseObject>(RectF{44, 4, 60, 20});
+    auto angle = std::make_shared<CMAngleObject>();
+    angle->SetFirstEnd(Point{30, 20});
+    angle->SetVertex(Point{45, 30});
+    angle->SetSecondEnd(Point{30, 35});
+    const std::vector<std::shared_ptr<CAnnotationObject>> shapes = {distance, edge, rect, ellipse, angle};
+    for (const auto& shape : shapes) {
+        ASSERT_TRUE(document.AddAnnotation(shape));
+        shape->UpdateMeasurement();
+        document.GetSelection().Select(shape, CSelection::SELECT_ADD);
+    }
+    view->Invalidate();
+    Paint();
+
+    CWxGraphicsImpl& painter = view->LabelGraphics();
+    const auto& labels = painter.GetDrawnLabels();
+    const auto& handles = painter.GetDrawnHandles();
+    ASSERT_EQ(labels.size(), shapes.size());
+    ASSERT_GE(handles.size(), 2u + 2u + 8u + 8u + 3u);
+    int width = 0, height = 0;
+    view->GetClientSize(&width, &height);
+    const LabelBox client{0, 0, width, height};
+    // Here there is room for every label off the overlay's text, so none goes under it.
+    const std::vector<LabelBox> overlay = view->OverlayBoxes(0, width, height);
+    ASSERT_EQ(overlay.size(), 4u);
+    for (const auto& label : labels) {
+        EXPECT_TRUE(label.box.IsInside(client)) << label.box.left << "," << label.box.top;
+        for (const LabelBox& block : overlay)
+            EXPECT_FALSE(label.box.Intersects(block)) << WideToUtf8(label.text);
+        for (const LabelBox& handle : handles)
+            EXPECT_FALSE(label.box.Intersects(handle))
+                << WideToUtf8(label.text) << " over the handle at " << handle.left << "," << handle.top;
+    }
+    // The rectangle's label: perimeter, area and the statistics on short lines, one under another.
+    const auto rectLabel = std::find_if(labels.begin(), labels.end(),
+                                        [&](const auto& label) { return label.owner == rect.get(); });
+    ASSERT_NE(rectLabel, labels.end());
+    EXPECT_GE(std::count(rectLabel->text.begin(), rectLabel->text.end(), L'\n'), 4);
+    const auto distanceLabel = std::find_if(labels.begin(), labels.end(),
+                                            [&](const auto& label) { return label.owner == distance.get(); });
+    ASSERT_NE(distanceLabel, labels.end());
+    EXPECT_GT(rectLabel->box.height, 3 * distanceLabel->box.height);
+
+    // The selected measurement's label over the others: drawn last.
+    document.GetSelection().Select(edge, CSelection::SELECT_REPLACE | CSelection::SELECT_NOTIFY);
+    Paint();
+    ASSERT_EQ(painter.GetDrawnLabels().size(), shapes.size());
+    EXPECT_EQ(painter.GetDrawnLabels().back().owner, static_cast<const void*>(edge.get()));
 }
 
 TEST_F(VelmoraView, LeftDragInDistanceModeAddsOneMeasuredLine) {

@@ -17,7 +17,9 @@
 #include <wx/dcscreen.h>
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/gauge.h>
+#include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -36,7 +38,9 @@
 #include "ScopedServices.h"
 #include "TestFolder.h"
 #include "ToolkitDiagnostics.h"
+#include "app/ApplicationLook.h"
 #include "app/ChildFrame.h"
+#include "app/CommandCatalogue.h"
 #include "app/CommandIdMap.h"
 #include "app/DicomBrowserControlBar.h"
 #include "app/MainFrame.h"
@@ -47,6 +51,7 @@
 #include "app/VelmoraApp.h"
 #include "app/WindowLevelPresets.h"
 #include "app/WindowTaskWaiter.h"
+#include "app/WindowsDlg.h"
 #include "app/WxPaths.h"
 #include "document/CommandIds.h"
 #include "document/VelmoraDoc.h"
@@ -361,7 +366,12 @@ TEST_F(ViewerAppTest, BlackLookDarkensTheWholeFrameAndItsDialogs) {
     EXPECT_TRUE(dark(tree->GetBackgroundColour()));
     EXPECT_TRUE(light(tree->GetForegroundColour()));
     EXPECT_TRUE(dark(statusBar->GetBackgroundColour()));
+    ASSERT_NE(child->GetThumbnails(), nullptr);
+    EXPECT_TRUE(dark(child->GetThumbnails()->GetBackgroundColour()));
+    EXPECT_TRUE(light(child->GetThumbnails()->GetForegroundColour()));
     EXPECT_TRUE(dark(frame->GetNotebook()->GetBackgroundColour()));
+    // Every GTK control, the menu bar's too, follows the toolkit's dark variant.
+    EXPECT_TRUE(IsDarkToolkitThemePreferred());
     for (wxWindow* strip : tabStrips)
         EXPECT_TRUE(dark(strip->GetBackgroundColour()));
     // A document opened under the look takes it too.
@@ -387,6 +397,7 @@ TEST_F(ViewerAppTest, BlackLookDarkensTheWholeFrameAndItsDialogs) {
     ASSERT_TRUE(frame->BuildRouter().ExecuteIfEnabled(174));
     EXPECT_EQ(statusBar->GetBackgroundColour(), systemStatusBar);
     EXPECT_EQ(tree->GetBackgroundColour(), systemTree);
+    EXPECT_FALSE(IsDarkToolkitThemePreferred());
 }
 
 TEST_F(ViewerAppTest, OnePathOneTabAndRecentFiles) {
@@ -893,4 +904,151 @@ TEST(WxPaths, NamesThatAreNotUtf8KeepTheirBytesBothWays) {
         EXPECT_EQ(PathToWx(path), fromDialog);
     }
     EXPECT_EQ(PathFromWx(wxString()), L"");
+}
+
+namespace {
+
+// Records the names of the modal dialogs that open, and of the folder a file dialog opens in;
+// answers each with Cancel without showing it.
+class CDialogRecorder : public wxModalDialogHook {
+public:
+    CDialogRecorder() { Register(); }
+    ~CDialogRecorder() override { Unregister(); }
+    int Enter(wxDialog* dialog) override {
+        if (auto* file = dynamic_cast<wxFileDialogBase*>(dialog))
+            fileFolders.push_back(file->GetDirectory());
+        else
+            names.push_back(dialog->GetName());
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+    std::vector<wxString> names;
+    std::vector<wxString> fileFolders;
+};
+
+} // namespace
+
+// The status bar says what a command does while its menu item or tool-bar button is under the
+// pointer, whatever menu it is in; the zoom pane says what a click does and opens the zoom dialog.
+TEST_F(ViewerAppTest, StatusBarPromptsAndTheZoomPane) {
+    CMainFrame* frame = Start({StudyPath()});
+    ASSERT_NE(frame, nullptr);
+    CVLStatusBar* statusBar = frame->GetVLStatusBar();
+    for (unsigned id :
+         {unsigned(ID_FILE_OPEN), unsigned(ID_FILE_SAVE_AS), unsigned(ID_COPY_IMAGE),
+          unsigned(ID_VIEW_OVERLAY), unsigned(ID_NEXT_IMAGE), unsigned(ID_FLIP_HORIZONTAL),
+          unsigned(ID_WINDOW_AUTO), unsigned(ID_BLUR), unsigned(ID_DILATION), unsigned(ID_MEASURE_DISTANCE),
+          unsigned(ID_PREFERENCES), unsigned(ID_WINDOW_CASCADE), unsigned(ID_APP_ABOUT)}) {
+        wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, ToWxId(id));
+        highlight.SetEventObject(frame);
+        frame->ProcessWindowEvent(highlight);
+        EXPECT_EQ(statusBar->GetStatusText(CVLStatusBar::FIELD_MESSAGE).ToStdWstring(),
+                  FindCommand(id)->statusText)
+            << id;
+    }
+    EXPECT_EQ(FindCommand(ID_BLUR)->statusText, L"Apply standard blur filter on current image");
+
+    // A tool-bar button under the pointer, and the text before it back when the pointer leaves.
+    statusBar->SetStatusText("before", CVLStatusBar::FIELD_MESSAGE);
+    wxAuiToolBar* shapes = frame->GetToolbar(L"Shape Toolbar");
+    ASSERT_NE(shapes, nullptr);
+    const wxRect button = shapes->GetToolRect(ToWxId(ID_MEASURE_ANGLE));
+    ASSERT_FALSE(button.IsEmpty());
+    wxMouseEvent over(wxEVT_MOTION);
+    over.SetPosition(button.GetPosition() + wxPoint(button.width / 2, button.height / 2));
+    shapes->ProcessWindowEvent(over);
+    EXPECT_EQ(statusBar->GetStatusText(CVLStatusBar::FIELD_MESSAGE).ToStdWstring(), L"Measure an angle");
+    wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+    shapes->ProcessWindowEvent(leave);
+    EXPECT_EQ(statusBar->GetStatusText(CVLStatusBar::FIELD_MESSAGE), "before");
+
+    // The zoom pane: its prompt under the pointer, the Custom Zoom dialog on a click.
+    const wxRect pane = statusBar->GetZoomPaneRect();
+    const wxPoint middle = pane.GetPosition() + wxPoint(pane.width / 2, pane.height / 2);
+    wxMouseEvent overPane(wxEVT_MOTION);
+    overPane.SetPosition(middle);
+    statusBar->ProcessWindowEvent(overPane);
+    EXPECT_EQ(statusBar->GetStatusText(CVLStatusBar::FIELD_MESSAGE),
+              L"Zoom level. Click to open Zoom dialog box");
+    CDialogRecorder dialogs;
+    wxMouseEvent click(wxEVT_LEFT_DOWN);
+    click.SetPosition(middle);
+    statusBar->ProcessWindowEvent(click);
+    EXPECT_TRUE(PumpUntil([&] { return !dialogs.names.empty(); }));
+    EXPECT_EQ(dialogs.names, std::vector<wxString>{"CustomZoomDlg"});
+
+    // The buttons at the slider's ends step the zoom by a tenth.
+    CVelmoraView* view = frame->GetActiveChild()->GetView();
+    const int before = statusBar->GetZoomSlider()->GetValue();
+    wxMouseEvent press(wxEVT_LEFT_DOWN);
+    statusBar->GetZoomInButton()->ProcessWindowEvent(press);
+    EXPECT_NEAR(statusBar->GetZoomSlider()->GetValue(), before + 10, 1);
+    EXPECT_NEAR(view->GetMapping().GetZoom(), (before + 10) / 100.0f, 0.011f);
+    statusBar->GetZoomOutButton()->ProcessWindowEvent(press);
+    statusBar->GetZoomOutButton()->ProcessWindowEvent(press);
+    EXPECT_NEAR(statusBar->GetZoomSlider()->GetValue(), before - 10, 2);
+    EXPECT_NEAR(view->GetMapping().GetZoom(), (before - 10) / 100.0f, 0.021f);
+}
+
+// Save As opens beside the image's file; after a save the status bar says where the file went and
+// the tab is named after the saved document.
+TEST_F(ViewerAppTest, SaveStartsBesideTheSourceAndSaysWhereTheFileWent) {
+    CMainFrame* frame = Start({StudyPath() + L"/alpha2.dcm"});
+    ASSERT_NE(frame, nullptr);
+    CChildFrame* child = frame->GetActiveChild();
+    ASSERT_NE(child, nullptr);
+    {
+        CDialogRecorder dialogs;
+        frame->BuildRouter().ExecuteIfEnabled(ID_FILE_SAVE_AS);
+        ASSERT_EQ(dialogs.fileFolders.size(), 1u);
+        EXPECT_EQ(wxFileName::DirName(dialogs.fileFolders[0]).GetPath(),
+                  wxFileName::DirName(study.Path().string()).GetPath());
+    }
+    const std::wstring target = Utf8ToWide(home.File("alpha2-edited.dcm"));
+    ASSERT_TRUE(child->GetDocument()->DoSave(target, true));
+    EXPECT_TRUE(PumpUntil([&] {
+        return frame->GetVLStatusBar()->GetStatusText(CVLStatusBar::FIELD_MESSAGE).ToStdWstring() ==
+               L"Saved to " + target;
+    }));
+    const int page = frame->GetNotebook()->GetPageIndex(child);
+    EXPECT_EQ(frame->GetNotebook()->GetPageText(static_cast<size_t>(page)), "alpha2-edited.dcm");
+}
+
+// The overlay shows the frame of a multi-frame image beside its place in the series.
+TEST_F(ViewerAppTest, OverlayNamesTheFrameOfAMultiFrameImage) {
+    CMainFrame* frame = Start({StudyPath() + L"/beta-run.dcm"});
+    ASSERT_NE(frame, nullptr);
+    CVelmoraDoc* document = frame->GetActiveChild()->GetDocument();
+    EXPECT_EQ(document->GetLayout().PositionText(0), L"Image 1 / 1  Frame 1 / 12");
+    ASSERT_TRUE(frame->BuildRouter().ExecuteIfEnabled(ID_NEXT_PLANE));
+    EXPECT_EQ(document->GetLayout().PositionText(0), L"Image 1 / 1  Frame 2 / 12");
+    frame->CloseAllDocuments();
+    ASSERT_NE(frame->OpenDocument(StudyPath() + L"/alpha1.dcm"), nullptr);
+    const std::wstring single = frame->GetActiveChild()->GetDocument()->GetLayout().PositionText(0);
+    EXPECT_EQ(single.find(L"Frame"), std::wstring::npos) << WideToUtf8(single);
+}
+
+// "Windows...": the open documents, one activated from the list, one closed from it.
+TEST_F(ViewerAppTest, WindowsDialogActivatesAndClosesDocuments) {
+    CMainFrame* frame = Start({StudyPath() + L"/alpha1.dcm"});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->OpenDocument(StudyPath() + L"/alpha2.dcm"), nullptr);
+    ASSERT_EQ(frame->GetNotebook()->GetPageCount(), 2u);
+    CWindowsDlg dialog(frame);
+    wxListBox* list = dialog.GetList();
+    ASSERT_EQ(list->GetCount(), 2u);
+    EXPECT_EQ(list->GetString(0), "alpha1.dcm");
+    EXPECT_TRUE(list->IsSelected(1)); // the active one
+    list->DeselectAll();
+    list->SetSelection(0);
+    dialog.CloseChosen();
+    EXPECT_EQ(frame->GetNotebook()->GetPageCount(), 1u);
+    ASSERT_EQ(list->GetCount(), 1u);
+    EXPECT_EQ(list->GetString(0), "alpha2.dcm");
+
+    // The tool bars' right-click menu: every bar and Customize...
+    std::unique_ptr<wxMenu> menu(frame->BuildToolbarMenu());
+    EXPECT_EQ(menu->GetMenuItemCount(), 8u + 2u);
+    EXPECT_TRUE(menu->FindItemByPosition(0)->IsChecked());
+    EXPECT_EQ(menu->FindItemByPosition(9)->GetItemLabelText(), "Customize...");
 }

@@ -117,8 +117,7 @@ struct RectCase {
     float scale;
     RectF bounds; // image coordinates
     bool drawn;
-    int column;         // the one-pixel column, -1 when not checked
-    int labelX, labelY; // the label's corner: (right, bottom) as drawn, in the window
+    int column; // the one-pixel column, -1 when not checked
 };
 } // namespace
 
@@ -142,11 +141,14 @@ TEST_P(WxGraphicsRect, DegenerateRectanglesDrawNothingAndThinOnesAColumn) {
         EXPECT_NE(At(result, c.column - 1, y), kLine) << y;
         EXPECT_NE(At(result, c.column + 1, y), kLine) << y;
     }
-    // Everything off the column is the label alone, drawn at the (right, bottom) corner as drawn:
+    // Everything off the column is the label alone, drawn beside the rectangle, clear of it:
     // compared with the label drawn by itself, whatever font the system gives it.
+    ASSERT_EQ(canvas.impl->GetDrawnLabels().size(), 1u);
+    const LabelBox box = canvas.impl->GetDrawnLabels()[0].box;
+    EXPECT_GT(box.left, c.column + 3);
     CCanvas label;
     label.impl->DrawLabel(
-        c.labelX, c.labelY,
+        box.left, box.top,
         CGraphicsImpl::ShapeLabel(rect->GetMeasure(), rect->GetArea(), UNIT_MILLIMETER, rect->GetBasis()));
     const wxImage expected = label.Result();
     EXPECT_GT(Lit(expected), 0);
@@ -158,14 +160,15 @@ TEST_P(WxGraphicsRect, DegenerateRectanglesDrawNothingAndThinOnesAColumn) {
     EXPECT_EQ(differing, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WxGraphics, WxGraphicsRect,
-    testing::Values(RectCase{"WidthZero", 1, {40, 20, 40.9f, 100}, false, -1, 0, 0},
-                    RectCase{"MappedWidthZero", 2, {20, 10, 20.4f, 50}, false, -1, 0, 0},
-                    RectCase{"WidthOne", 1, {40, 20, 41, 100}, true, 40, 41, 100},
-                    RectCase{"MappedWidthOne", 2, {20, 10, 20.5f, 50}, true, 40, 41, 100},
-                    RectCase{"DrawnRightToLeft", 1, {41, 100, 40, 20}, true, 40, 40, 20}),
-    [](const testing::TestParamInfo<RectCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(WxGraphics, WxGraphicsRect,
+                         testing::Values(RectCase{"WidthZero", 1, {40, 20, 40.9f, 100}, false, -1},
+                                         RectCase{"MappedWidthZero", 2, {20, 10, 20.4f, 50}, false, -1},
+                                         RectCase{"WidthOne", 1, {40, 20, 41, 100}, true, 40},
+                                         RectCase{"MappedWidthOne", 2, {20, 10, 20.5f, 50}, true, 40},
+                                         RectCase{"DrawnRightToLeft", 1, {41, 100, 40, 20}, true, 40}),
+                         [](const testing::TestParamInfo<RectCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(WxGraphics, RectangleIsAnUnfilledOnePixelOutline) {
     CCanvas canvas;
@@ -189,25 +192,29 @@ TEST(WxGraphics, RectangleLabelIsPerimeterThenAreaOnTwoLines) {
     EXPECT_EQ(
         CGraphicsImpl::ShapeLabel(rect->GetMeasure(), rect->GetArea(), UNIT_MILLIMETER, rect->GetBasis()),
         text);
+    // Beside the rectangle (10, 10) to (40, 30), clear of it and of its handles.
+    ASSERT_EQ(drawn.impl->GetDrawnLabels().size(), 1u);
+    const LabelBox box = drawn.impl->GetDrawnLabels()[0].box;
+    EXPECT_FALSE(box.Intersects(LabelBox{7, 7, 37, 27}));
     CCanvas expected;
-    expected.impl->DrawLabel(40, 30, text);
+    expected.impl->DrawLabel(box.left, box.top, text);
     const wxImage result = drawn.Result();
     const wxImage label = expected.Result();
-    // Below and right of the corner only the label is drawn.
-    EXPECT_TRUE(SamePixels(result.GetSubImage(wxRect(40, 30, 160, 170)),
-                           label.GetSubImage(wxRect(40, 30, 160, 170))));
+    // Right of the rectangle only the label is drawn.
+    EXPECT_TRUE(
+        SamePixels(result.GetSubImage(wxRect(44, 0, 156, 200)), label.GetSubImage(wxRect(44, 0, 156, 200))));
     // Two lines: the text reaches further down than one line does.
     CCanvas oneLine;
-    oneLine.impl->DrawLabel(40, 30, L"Perim.:100.00 mm");
+    oneLine.impl->DrawLabel(box.left, box.top, L"Perim.:100.00 mm");
     const wxImage single = oneLine.Result();
     int lastRow = 0, lastSingleRow = 0;
-    for (int y = 30; y < 200; ++y) {
+    for (int y = box.top; y < 200; ++y) {
         if (Lit(label, 0, y, 200, y + 1) > 0)
             lastRow = y;
         if (Lit(single, 0, y, 200, y + 1) > 0)
             lastSingleRow = y;
     }
-    EXPECT_GT(lastSingleRow, 30);
+    EXPECT_GT(lastSingleRow, box.top);
     EXPECT_GT(lastRow, lastSingleRow + 4);
 }
 
@@ -275,8 +282,13 @@ TEST(WxGraphics, AngleWithThreePointsDrawsBothArmsAndDegreesAtTheVertex) {
     const wxImage result = drawn.Result();
     EXPECT_EQ(At(result, 60, 100), kLine);
     EXPECT_EQ(At(result, 100, 60), kLine);
+    // Outside the angle (its arms go left and up): below right of the vertex, clear of its handle.
+    ASSERT_EQ(drawn.impl->GetDrawnLabels().size(), 1u);
+    const LabelBox box = drawn.impl->GetDrawnLabels()[0].box;
+    EXPECT_GT(box.left, 103);
+    EXPECT_GT(box.top, 103);
     CCanvas expected;
-    expected.impl->DrawLabel(100, 100, L"90.00\u00B0");
+    expected.impl->DrawLabel(box.left, box.top, L"90.00\u00B0");
     const wxImage label = expected.Result();
     EXPECT_GT(Lit(label, 101, 101, 200, 200), 0);
     EXPECT_TRUE(SamePixels(result.GetSubImage(wxRect(101, 101, 99, 99)),
@@ -319,7 +331,12 @@ TEST_P(WxGraphicsDistanceLabel, IsTheLengthInTheUnit) {
     // The same line without a label (the calibration line), and the expected label beside it.
     CCanvas expected(makeImpl());
     ASSERT_TRUE(expected.graphics->DrawCalibrationObject(*Shape<CMCalibrateObject>(segment)));
-    expected.impl->DrawLabel(27, 30, c.text);
+    ASSERT_EQ(drawn.impl->GetDrawnLabels().size(), 1u);
+    const LabelBox box = drawn.impl->GetDrawnLabels()[0].box;
+    // Beyond the end point (27, 30), clear of its handle.
+    EXPECT_FALSE(box.Intersects(CLabelPlacement::HandleBox(27, 30)));
+    EXPECT_FALSE(box.Intersects(CLabelPlacement::HandleBox(20, 20)));
+    expected.impl->DrawLabel(box.left, box.top, c.text);
     const wxImage result = drawn.Result();
     EXPECT_GT(Lit(result), Count(result, kLine));
     EXPECT_TRUE(SamePixels(result, expected.Result()));
@@ -327,7 +344,7 @@ TEST_P(WxGraphicsDistanceLabel, IsTheLengthInTheUnit) {
     // The other unit's text would look different.
     CCanvas other;
     other.impl->DrawCalibrationObject(*Shape<CMCalibrateObject>(segment));
-    other.impl->DrawLabel(27, 30, c.centimetres ? L"12.50 mm" : L"1.25 cm");
+    other.impl->DrawLabel(box.left, box.top, c.centimetres ? L"12.50 mm" : L"1.25 cm");
     EXPECT_FALSE(SamePixels(result, other.Result()));
 }
 
