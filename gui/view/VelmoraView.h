@@ -14,6 +14,7 @@
 #include <wx/window.h>
 
 #include "document/CommandTarget.h"
+#include "document/StepScheduler.h"
 #include "model/Observer.h"
 #include "view/DisplayCopy.h"
 #include "view/MappingHost.h"
@@ -43,7 +44,8 @@ class CVelmoraView : public wxWindow,
                      public IMappingHost,
                      public IViewCommandsHost,
                      public CObserver,
-                     public ICommandTarget {
+                     public ICommandTarget,
+                     public IStepScheduler {
 public:
     // `frameHost` (full screen, zoom indicator, context menu, printing) may be null.
     CVelmoraView(wxWindow* parent, CVelmoraDoc* document, IViewFrameHost* frameHost);
@@ -109,6 +111,9 @@ public:
     int GetZoomSliderPosition() override { return sliderPosition; }
     void Print(bool direct) override;
     void PrintPreview() override;
+
+    // IStepScheduler: the document's steps finish once the input queued behind them is handled.
+    void ScheduleFinishSteps() override;
 
     // IMappingHost.
     void GetClientSize(int& width, int& height) override;
