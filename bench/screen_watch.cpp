@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
@@ -107,6 +108,12 @@ pid_t Start(char** command) {
     const pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
+        // The viewer's own messages would mix with the figures.
+        const int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0) {
+            dup2(quiet, STDOUT_FILENO);
+            dup2(quiet, STDERR_FILENO);
+        }
         execvp(command[0], command);
         _exit(127);
     }
