@@ -46,7 +46,8 @@ double Since(Clock::time_point start) {
 // Runs the event loop until the view has painted its dirty picture; false on a time-out.
 bool WaitForPaint(CVelmoraView& view, double timeoutMs = 5000) {
     const auto start = Clock::now();
-    while (view.IsPictureDirty()) {
+    // A step shows its image once the events queued behind it are handled.
+    while (view.IsPictureDirty() || (view.GetDocument() && view.GetDocument()->HasPendingSteps())) {
         wxTheApp->ProcessPendingEvents();
         wxEventLoopBase* loop = wxEventLoopBase::GetActive();
         while (loop && loop->Pending())
@@ -162,6 +163,7 @@ int main(int argc, char** argv) {
             for (int i = 0; i < steps; ++i) {
                 const auto start = Clock::now();
                 slices.OnCmdMsg(ID_NEXT_IMAGE, nullptr);
+                slices.FinishSteps();
                 view->Draw(dc);
                 times.push_back(Since(start));
             }

@@ -117,8 +117,10 @@ CVelmoraView::CVelmoraView(wxWindow* parent, CVelmoraDoc* document, IViewFrameHo
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxHSCROLL | wxVSCROLL,
            wxS("VelmoraView"));
-    if (document)
+    if (document) {
         document->Attach(this);
+        document->SetStepScheduler(this);
+    }
     tool = std::make_unique<CTool>();
     tool->SetView(this);
     commands = std::make_unique<CViewCommands>(*this, *tool, mapping);
@@ -142,6 +144,8 @@ CVelmoraView::~CVelmoraView() {
     // The tool leaves its state, which may still ask for a repaint.
     commands.reset();
     tool.reset();
+    if (document)
+        document->SetStepScheduler(nullptr);
     DetachFromSubject();
     graphics.reset();
     backDC.SelectObject(wxNullBitmap);
@@ -616,6 +620,15 @@ void CVelmoraView::StartAnimationTimer(int periodMilliseconds) {
 
 void CVelmoraView::StopAnimationTimer() {
     animationTimer.Stop();
+}
+
+void CVelmoraView::ScheduleFinishSteps() {
+    // Runs after the events already queued (a held key's repeats, a wheel's notches), which only
+    // move the document's place; the image where they end is then loaded and painted once.
+    CallAfter([this] {
+        if (document && !destroying)
+            document->FinishSteps();
+    });
 }
 
 void CVelmoraView::UpdateNow() {

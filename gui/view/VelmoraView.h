@@ -15,6 +15,7 @@
 
 #include "document/CommandTarget.h"
 #include "imaging/LabelPlacement.h"
+#include "document/StepScheduler.h"
 #include "model/Observer.h"
 #include "view/DisplayCopy.h"
 #include "view/MappingHost.h"
@@ -45,7 +46,8 @@ class CVelmoraView : public wxWindow,
                      public IMappingHost,
                      public IViewCommandsHost,
                      public CObserver,
-                     public ICommandTarget {
+                     public ICommandTarget,
+                     public IStepScheduler {
 public:
     // `frameHost` (full screen, zoom indicator, context menu, printing) may be null.
     CVelmoraView(wxWindow* parent, CVelmoraDoc* document, IViewFrameHost* frameHost);
@@ -115,6 +117,9 @@ public:
     int GetZoomSliderPosition() override { return sliderPosition; }
     void Print(bool direct) override;
     void PrintPreview() override;
+
+    // IStepScheduler: the document's steps finish once the input queued behind them is handled.
+    void ScheduleFinishSteps() override;
 
     // IMappingHost.
     void GetClientSize(int& width, int& height) override;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include <cairo.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
 #include <wx/bitmap.h>
 #include <wx/dc.h>
@@ -18,7 +19,6 @@
 #include "annotation/MEllipseObject.h"
 #include "annotation/MRectObject.h"
 #include "app/VLSetting.h"
-#include "imaging/FramePicture.h"
 #include "picture/Picture.h"
 #include "view/CrispShapes.h"
 #include "view/ViewportPainter.h"
@@ -69,24 +69,12 @@ wxFont LabelFont(int pixelsPerInch) {
     return wxFont(info);
 }
 
-// The rendered frame as a 24-bit picture; invalid when DCMTK has none.
-wxImage FramePicture(DicomImage& image, unsigned frame) {
-    auto picture = RenderFramePicture(image, frame);
-    return picture ? ToWxImage(*picture) : wxImage();
-}
-
-// Which two source pixels a window pixel lies between, and the weight (of 256) of the second.
-struct CSampleTap {
-    int first;
-    int second;
-    int weight;
-};
-
 // Taps for `count` window pixels from `start`, for a picture of `sourceCount` pixels stretched over
 // `extent` window pixels from `origin`. Pixel centres are matched, so the picture stays registered
 // with whatever is drawn over it in the same coordinates.
-std::vector<CSampleTap> SampleTaps(int start, int count, int origin, int extent, int sourceCount) {
-    std::vector<CSampleTap> taps(static_cast<size_t>(count));
+void SampleTaps(std::vector<CSampleTap>& taps, int start, int count, int origin, int extent,
+                int sourceCount) {
+    taps.resize(static_cast<size_t>(count));
     const double scale = static_cast<double>(sourceCount) / extent;
     for (int i = 0; i < count; ++i) {
         double u = (start + i - origin + 0.5) * scale - 0.5;
@@ -95,36 +83,31 @@ std::vector<CSampleTap> SampleTaps(int start, int count, int origin, int extent,
         const int second = std::min(first + 1, sourceCount - 1);
         taps[static_cast<size_t>(i)] = {first, second, static_cast<int>(std::lround((u - first) * 256))};
     }
-    return taps;
 }
 
-// The part `shown` of the picture stretched over `box` (window coordinates), with bilinear
-// interpolation between source pixels.
-wxImage EnlargePart(const wxImage& picture, const wxRect& box, const wxRect& shown) {
-    const int sourceWidth = picture.GetWidth();
-    const auto columns = SampleTaps(shown.x, shown.width, box.x, box.width, sourceWidth);
-    const auto rows = SampleTaps(shown.y, shown.height, box.y, box.height, picture.GetHeight());
-    wxImage part(shown.width, shown.height, false);
-    const unsigned char* source = picture.GetData();
-    unsigned char* out = part.GetData();
-    const size_t stride = static_cast<size_t>(sourceWidth) * 3;
-    for (const CSampleTap& row : rows) {
-        const unsigned char* upper = source + static_cast<size_t>(row.first) * stride;
-        const unsigned char* lower = source + static_cast<size_t>(row.second) * stride;
-        for (const CSampleTap& column : columns) {
-            const size_t a = static_cast<size_t>(column.first) * 3;
-            const size_t b = static_cast<size_t>(column.second) * 3;
-            for (size_t channel = 0; channel < 3; ++channel) {
-                const int top =
-                    upper[a + channel] * (256 - column.weight) + upper[b + channel] * column.weight;
-                const int bottom =
-                    lower[a + channel] * (256 - column.weight) + lower[b + channel] * column.weight;
-                *out++ = static_cast<unsigned char>(
-                    (top * (256 - row.weight) + bottom * row.weight + 32768) >> 16);
-            }
-        }
+void BoxSpans(std::vector<CBoxSpan>& spans, int count, int sourceCount) {
+    spans.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const int first = static_cast<int>(static_cast<int64_t>(i) * sourceCount / count);
+        const int last = static_cast<int>(static_cast<int64_t>(i + 1) * sourceCount / count);
+        spans[static_cast<size_t>(i)] = {first, std::max(first + 1, last)};
     }
-    return part;
+}
+
+inline uint32_t Rgb24(unsigned red, unsigned green, unsigned blue) {
+    return 0xFF000000u | (red << 16) | (green << 8) | blue;
+}
+
+inline unsigned Blend(const unsigned char* upper, const unsigned char* lower, size_t a, size_t b,
+                      int columnWeight, int rowWeight) {
+    const int top = upper[a] * (256 - columnWeight) + upper[b] * columnWeight;
+    const int bottom = lower[a] * (256 - columnWeight) + lower[b] * columnWeight;
+    return static_cast<unsigned>((top * (256 - rowWeight) + bottom * rowWeight + 32768) >> 16);
+}
+
+cairo_t* CairoOf(wxDC& dc) {
+    wxGraphicsContext* context = dc.GetGraphicsContext();
+    return context ? static_cast<cairo_t*>(context->GetNativeContext()) : nullptr;
 }
 
 // A window rectangle from corner coordinates in either order.
@@ -134,23 +117,73 @@ wxRect NormalRect(int left, int top, int right, int bottom) {
 }
 } // namespace
 
-void CWxGraphicsImpl::DrawPicture(const wxImage& picture, const RectF& target) {
+CWxGraphicsImpl::~CWxGraphicsImpl() = default;
+
+void CWxGraphicsImpl::StretchSamples(const CSamples& source, const wxRect& box, const wxRect& shown) {
+    picture.resize(static_cast<size_t>(shown.width) * static_cast<size_t>(shown.height));
+    uint32_t* out = picture.data();
+    const int channels = source.channels;
+    if (box.width <= source.width && box.height <= source.height) {
+        // Reduced: each window pixel averages the source pixels it covers.
+        BoxSpans(columnSpans, box.width, source.width);
+        BoxSpans(rowSpans, box.height, source.height);
+        for (int y = shown.y - box.y; y < shown.GetBottom() + 1 - box.y; ++y) {
+            const CBoxSpan& row = rowSpans[static_cast<size_t>(y)];
+            for (int x = shown.x - box.x; x < shown.GetRight() + 1 - box.x; ++x) {
+                const CBoxSpan& column = columnSpans[static_cast<size_t>(x)];
+                unsigned sums[3] = {0, 0, 0};
+                for (int j = row.first; j < row.last; ++j) {
+                    const unsigned char* line = source.data + static_cast<size_t>(j) * source.stride;
+                    for (int i = column.first; i < column.last; ++i)
+                        for (int c = 0; c < channels; ++c)
+                            sums[c] += line[static_cast<size_t>(i) * channels + c];
+                }
+                const unsigned count =
+                    static_cast<unsigned>((row.last - row.first) * (column.last - column.first));
+                const unsigned half = count / 2;
+                if (channels == 1) {
+                    const unsigned grey = (sums[0] + half) / count;
+                    *out++ = Rgb24(grey, grey, grey);
+                } else {
+                    *out++ =
+                        Rgb24((sums[0] + half) / count, (sums[1] + half) / count, (sums[2] + half) / count);
+                }
+            }
+        }
+        return;
+    }
+    // Enlarged: bilinear interpolation between source pixels.
+    SampleTaps(columnTaps, shown.x, shown.width, box.x, box.width, source.width);
+    SampleTaps(rowTaps, shown.y, shown.height, box.y, box.height, source.height);
+    for (const CSampleTap& row : rowTaps) {
+        const unsigned char* upper = source.data + static_cast<size_t>(row.first) * source.stride;
+        const unsigned char* lower = source.data + static_cast<size_t>(row.second) * source.stride;
+        if (channels == 1) {
+            for (const CSampleTap& column : columnTaps) {
+                const unsigned grey = Blend(upper, lower, static_cast<size_t>(column.first),
+                                            static_cast<size_t>(column.second), column.weight, row.weight);
+                *out++ = Rgb24(grey, grey, grey);
+            }
+            continue;
+        }
+        for (const CSampleTap& column : columnTaps) {
+            const size_t a = static_cast<size_t>(column.first) * 3;
+            const size_t b = static_cast<size_t>(column.second) * 3;
+            *out++ = Rgb24(Blend(upper, lower, a, b, column.weight, row.weight),
+                           Blend(upper, lower, a + 1, b + 1, column.weight, row.weight),
+                           Blend(upper, lower, a + 2, b + 2, column.weight, row.weight));
+        }
+    }
+}
+
+void CWxGraphicsImpl::DrawSamples(const CSamples& source, const RectF& target) {
     int left = 0, top = 0, right = 0, bottom = 0;
     target.ToIntRect(left, top, right, bottom);
     const wxRect box = NormalRect(left, top, right, bottom);
-    if (box.IsEmpty())
+    if (box.IsEmpty() || source.width <= 0 || source.height <= 0)
         return;
-    const int width = picture.GetWidth();
-    const int height = picture.GetHeight();
-    if (box.width <= width && box.height <= height && (box.width < width || box.height < height)) {
-        // Reduced: each window pixel averages the source pixels it covers. The result is no
-        // larger than the picture.
-        dc->DrawBitmap(wxBitmap(picture.Scale(box.width, box.height, wxIMAGE_QUALITY_BOX_AVERAGE)), box.x,
-                       box.y);
-        return;
-    }
-    // Enlarged: only the part the device context shows is computed, so a high zoom costs no more
-    // than the window's size.
+    // Only the part the device context shows is computed, so a high zoom costs no more than the
+    // window's size.
     wxRect shown = box;
     wxCoord clipX = 0, clipY = 0, clipWidth = 0, clipHeight = 0;
     dc->GetClippingBox(&clipX, &clipY, &clipWidth, &clipHeight);
@@ -160,24 +193,64 @@ void CWxGraphicsImpl::DrawPicture(const wxImage& picture, const RectF& target) {
         shown.Intersect(wxRect(wxPoint(0, 0), dc->GetSize()));
     if (shown.IsEmpty())
         return;
-    dc->DrawBitmap(wxBitmap(EnlargePart(picture, box, shown)), shown.x, shown.y);
+    StretchSamples(source, box, shown);
+    // The stretched pixels go straight onto the drawing library's surface: no bitmap is made for
+    // each paint. Other device contexts (a printer's) get a bitmap.
+    if (cairo_t* cairo = CairoOf(*dc)) {
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(picture.data()), CAIRO_FORMAT_RGB24, shown.width, shown.height,
+            shown.width * 4);
+        if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+            cairo_save(cairo);
+            cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_surface(cairo, surface, shown.x, shown.y);
+            cairo_pattern_set_filter(cairo_get_source(cairo), CAIRO_FILTER_NEAREST);
+            cairo_rectangle(cairo, shown.x, shown.y, shown.width, shown.height);
+            cairo_fill(cairo);
+            cairo_restore(cairo);
+            cairo_surface_destroy(surface);
+            return;
+        }
+        cairo_surface_destroy(surface);
+    }
+    wxImage image(shown.width, shown.height, false);
+    if (!image.IsOk())
+        return;
+    unsigned char* out = image.GetData();
+    for (uint32_t pixel : picture) {
+        *out++ = static_cast<unsigned char>(pixel >> 16);
+        *out++ = static_cast<unsigned char>(pixel >> 8);
+        *out++ = static_cast<unsigned char>(pixel);
+    }
+    dc->DrawBitmap(wxBitmap(image), shown.x, shown.y);
 }
 
 bool CWxGraphicsImpl::DrawDicomImage(const std::shared_ptr<DicomImage>& image, unsigned frame,
                                      const RectF& target) {
     if (!dc || !image)
         return false;
-    const wxImage picture = FramePicture(*image, frame);
-    if (!picture.IsOk())
+    // DCMTK writes the frame's display values into a buffer kept from paint to paint.
+    const unsigned long size = image->getOutputDataSize(8);
+    const int width = static_cast<int>(image->getWidth());
+    const int height = static_cast<int>(image->getHeight());
+    if (size == 0 || width <= 0 || height <= 0)
         return false;
-    DrawPicture(picture, target);
+    frameSamples.resize(size);
+    if (!image->getOutputData(frameSamples.data(), size, 8, frame, 0))
+        return false;
+    const int channels = image->isMonochrome() ? 1 : 3;
+    if (static_cast<unsigned long>(width) * static_cast<unsigned long>(height) * channels > size)
+        return false;
+    DrawSamples({frameSamples.data(), width, height, channels, static_cast<size_t>(width) * channels},
+                target);
     return true;
 }
 
 bool CWxGraphicsImpl::DrawBitmap(const std::shared_ptr<CPicture>& bitmap, const RectF& target) {
     if (!dc || !bitmap || !bitmap->IsOk())
         return false;
-    DrawPicture(ToWxImage(*bitmap), target);
+    DrawSamples({bitmap->GetData(), bitmap->GetWidth(), bitmap->GetHeight(), 3, bitmap->GetRowBytes()},
+                target);
     return true;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,7 +11,22 @@
 
 class wxDC;
 class wxImage;
+class wxRect;
 class CPicture;
+
+// Which two source pixels a window pixel of an enlarged picture lies between, and the weight (of 256)
+// of the second.
+struct CSampleTap {
+    int first;
+    int second;
+    int weight;
+};
+
+// The source pixels [first, last) a window pixel of a reduced picture covers: at least one.
+struct CBoxSpan {
+    int first;
+    int last;
+};
 
 // The drawing back-end on a wxDC (the view's back buffer, a printed page): images with a
 // high-quality stretch, measurements as unfilled one-pixel outlines, handles as small circles and
@@ -21,6 +38,7 @@ class CWxGraphicsImpl : public CGraphicsImpl {
 public:
     CWxGraphicsImpl() = default;
     explicit CWxGraphicsImpl(wxDC& target) : dc(&target) {}
+    ~CWxGraphicsImpl() override;
 
     // The device context to draw on; not owned, null to draw nowhere.
     void SetDC(wxDC* target) { dc = target; }
@@ -66,9 +84,19 @@ public:
     void ClearDrawn();
 
 private:
-    // Stretches the picture into the target (window coordinates): averaged when reduced,
+    // 8-bit samples, grey (one channel) or RGB (three), `stride` bytes a row.
+    struct CSamples {
+        const unsigned char* data;
+        int width;
+        int height;
+        int channels;
+        size_t stride;
+    };
+    // Stretches the samples into the target (window coordinates): averaged when reduced,
     // interpolated when enlarged.
-    void DrawPicture(const wxImage& picture, const RectF& target);
+    void DrawSamples(const CSamples& source, const RectF& target);
+    // The part `shown` of the samples stretched over `box` into `picture`.
+    void StretchSamples(const CSamples& source, const wxRect& box, const wxRect& shown);
     // A segment in the line colour; the end point is not drawn, as with any wxDC line.
     void DrawSegment(int x1, int y1, int x2, int y2);
     // Places the label of `owner` beside `anchor`, towards `away`, clear of `obstacles` (its
@@ -95,4 +123,11 @@ private:
     std::vector<WaitingLabel> waitingLabels;
     std::vector<DrawnLabel> drawnLabels;
     std::vector<LabelBox> drawnHandles;
+    // Kept from paint to paint, so stepping through images allocates nothing per picture.
+    std::vector<unsigned char> frameSamples;
+    std::vector<uint32_t> picture;
+    std::vector<CSampleTap> columnTaps;
+    std::vector<CSampleTap> rowTaps;
+    std::vector<CBoxSpan> columnSpans;
+    std::vector<CBoxSpan> rowSpans;
 };

@@ -43,6 +43,8 @@ const wchar_t kUpdatePath[] = L"update_path";
 const wchar_t kUpdateTimeout[] = L"update_timeout";
 // The most memory in megabytes the decoded pixels of one image may take; 0: a quarter of physical memory.
 const wchar_t kDecodedPixelLimit[] = L"decoded_pixel_limit_mb";
+// The memory in megabytes a document's loaded images may hold; 0: the image cache's default.
+const wchar_t kImageCache[] = L"image_cache_mb";
 
 const wchar_t kDefaultUpdateHost[] = L"https://velmora.org";
 const wchar_t kDefaultUpdatePath[] = L"downloads/version.xml";
@@ -375,6 +377,14 @@ int CVLSetting::GetDecodedPixelLimitMB() const {
 void CVLSetting::SetDecodedPixelLimitMB(int megabytes) {
     store->WriteInt(kDecodedPixelLimit, std::max(megabytes, 0));
     ApplyDecodedPixelLimit();
+}
+
+int CVLSetting::GetImageCacheMB() const {
+    return std::max(store->ReadInt(kImageCache, 0), 0);
+}
+
+void CVLSetting::SetImageCacheMB(int megabytes) {
+    store->WriteInt(kImageCache, std::max(megabytes, 0));
 }
 
 void CVLSetting::ApplyDecodedPixelLimit() {

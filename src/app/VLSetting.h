@@ -88,6 +88,10 @@ public:
     // default, is a quarter of physical memory. LoadAll and the setter hand it to the image loader.
     int GetDecodedPixelLimitMB() const;
     void SetDecodedPixelLimitMB(int megabytes);
+    // The memory a document's loaded images may hold, in megabytes ("image_cache_mb"); 0, the
+    // default, is the lower of 1 GB and a quarter of physical memory.
+    int GetImageCacheMB() const;
+    void SetImageCacheMB(int megabytes);
 
     // Default folders of the file dialogs; the user's documents folder until one is stored.
     std::wstring GetOpenFolder();

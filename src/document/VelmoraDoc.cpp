@@ -15,7 +15,9 @@
 #include "imaging/CommonImageObject.h"
 #include "imaging/DCMImageObject.h"
 #include "imaging/FilterTable.h"
+#include "imaging/ImageCache.h"
 #include "imaging/ImageCasts.h"
+#include "imaging/ImageReadAhead.h"
 #include "layout/LayoutSetting.h"
 #include "layout/ViewportLayout.h"
 #include "model/DicomContainer.h"
@@ -63,16 +65,29 @@ CAnimationSettings AnimationSettings() {
     return settings ? settings->GetAnimation() : CAnimationSettings();
 }
 
+// How many images ahead of each viewport are read in the direction of travel.
+constexpr size_t kReadAheadImages = 8;
+
+size_t ImageCacheBudget() {
+    auto settings = GetSettings();
+    const int megabytes = settings ? settings->GetImageCacheMB() : 0;
+    return megabytes > 0 ? static_cast<size_t>(megabytes) << 20 : CImageCache::DefaultBudget();
+}
+
 } // namespace
 
 CVelmoraDoc::CVelmoraDoc()
-    : layout(std::make_unique<CViewportLayout>()), selection(std::make_shared<CSelection>(this)) {
+    : layout(std::make_unique<CViewportLayout>()), selection(std::make_shared<CSelection>(this)),
+      imageCache(std::make_unique<CImageCache>(ImageCacheBudget())),
+      readAhead(std::make_unique<CImageReadAhead>(2)) {
     BuildCommandTable();
     OpenDocuments().insert(this);
 }
 
 CVelmoraDoc::~CVelmoraDoc() {
     OpenDocuments().erase(this);
+    readAhead->Stop();
+    imageCache->Clear();
     DetachAll();
     selection.reset();
     imageSizeText.clear();
@@ -148,6 +163,7 @@ void CVelmoraDoc::FollowActiveViewport() {
 }
 
 bool CVelmoraDoc::ActivateViewport(size_t index) {
+    FinishSteps();
     if (!layout->SetActive(index))
         return false;
     CBaseObject* object = layout->GetActiveViewport().object;
@@ -206,6 +222,9 @@ bool CVelmoraDoc::OnOpenDocument(const std::wstring& path) {
         return false;
 
     // The old tree goes, so nothing may keep pointing into it.
+    readAhead->Post({});
+    imageCache->Clear();
+    stepPending = false;
     selection->Clear(0);
     currentObject = nullptr;
     savedObject = nullptr;
@@ -238,11 +257,19 @@ bool CVelmoraDoc::OnOpenDocument(const std::wstring& path) {
     savedPaths.clear();
     title = TitleOfPath(path);
     modified = false;
+    AfterImagesShown();
     NotifyAll(NOTIFY_LOADED);
     return true;
 }
 
 void CVelmoraDoc::SetCurrentObject(CBaseObject* object) {
+    // An object chosen outright wins over steps not yet shown; the tree's place, which they moved,
+    // is found again from the object.
+    if (stepPending) {
+        stepPending = false;
+        if (CDicomContainer* container = GetContainer())
+            container->SetCurrent(nullptr);
+    }
     MakeCurrent(object);
     layout->ShowInActive(object);
     FollowActiveViewport();
@@ -312,28 +339,93 @@ void CVelmoraDoc::SetPlane(int index) {
 }
 
 bool CVelmoraDoc::NextImage(bool wrap, int scope) {
+    return StepImage(true, wrap, scope, true);
+}
+
+bool CVelmoraDoc::PreviousImage(bool wrap, int scope) {
+    return StepImage(false, wrap, scope, true);
+}
+
+bool CVelmoraDoc::StepImage(bool forward, bool wrap, int scope, bool mayDefer) {
     CDicomContainer* container = GetContainer();
     if (!container)
         return false;
-    CDCMImageObject* image = container->MoveNext(wrap, scope);
+    CDCMImageObject* image =
+        forward ? container->MoveNext(wrap, scope) : container->MovePrevious(wrap, scope);
     if (!image)
         return false;
-    image->SetCurrentFrame(0);
+    stepForward = forward;
+    if (mayDefer && stepScheduler) {
+        // Only the tree's position moves now; the image is loaded once the steps stop coming.
+        if (!stepPending) {
+            stepPending = true;
+            stepScheduler->ScheduleFinishSteps();
+        }
+        return true;
+    }
+    // A step forward starts at the first frame (which loads the image).
+    if (forward)
+        image->SetCurrentFrame(0);
     SetCurrentObject(image);
+    AfterImagesShown();
     NotifyAll(NOTIFY_IMAGE, image);
     return true;
 }
 
-bool CVelmoraDoc::PreviousImage(bool wrap, int scope) {
+void CVelmoraDoc::SetStepScheduler(IStepScheduler* scheduler) {
+    stepScheduler = scheduler;
+    // Steps nobody will finish are taken back: the tree's place returns to the image on show.
+    if (!scheduler && stepPending) {
+        stepPending = false;
+        if (CDicomContainer* container = GetContainer()) {
+            // The container still names the image on show; its place is found again from it.
+            container->SetCurrent(nullptr);
+            container->SetCurrent(currentObject);
+        }
+    }
+}
+
+void CVelmoraDoc::FinishSteps() {
+    if (!stepPending)
+        return;
+    stepPending = false;
     CDicomContainer* container = GetContainer();
-    if (!container)
-        return false;
-    CDCMImageObject* image = container->MovePrevious(wrap, scope);
+    CDCMImageObject* image = container ? container->GetCurrentImage() : nullptr;
     if (!image)
-        return false;
+        return;
+    if (stepForward)
+        image->SetCurrentFrame(0);
     SetCurrentObject(image);
+    AfterImagesShown();
     NotifyAll(NOTIFY_IMAGE, image);
-    return true;
+}
+
+void CVelmoraDoc::AfterImagesShown() {
+    std::vector<CDCMImageObject*> shown;
+    std::vector<std::shared_ptr<CReadAheadSlot>> plan;
+    std::vector<const Viewport*> stacks;
+    for (size_t index : layout->GetVisibleViewports()) {
+        const Viewport& viewport = layout->GetViewport(index);
+        if (CDCMImageObject* image = AsDicomImage(viewport.object))
+            shown.push_back(image);
+        if (viewport.series && viewport.series->GetImageCount() > 1)
+            stacks.push_back(&viewport);
+    }
+    imageCache->Shown(shown);
+    // The nearest images of every viewport first, then the next nearest.
+    for (size_t distance = 1; distance <= kReadAheadImages; ++distance) {
+        for (const Viewport* viewport : stacks) {
+            const size_t count = viewport->series->GetImageCount();
+            const size_t at = viewport->imageIndex;
+            if (stepForward ? at + distance >= count : at < distance)
+                continue;
+            CDCMImageObject* image =
+                viewport->series->GetImage(stepForward ? at + distance : at - distance, false);
+            if (auto slot = image ? image->ReadAheadSlot() : nullptr)
+                plan.push_back(std::move(slot));
+        }
+    }
+    readAhead->Post(std::move(plan));
 }
 
 void CVelmoraDoc::StartAnimation() {
@@ -379,11 +471,11 @@ bool CVelmoraDoc::AnimationStep(bool reverse) {
     if (!reverse) {
         if (animation.allFrames && NextPlane(false))
             return true;
-        return NextImage(animation.loop, scope);
+        return StepImage(true, animation.loop, scope, false);
     }
     if (animation.allFrames && PreviousPlane(false))
         return true;
-    return PreviousImage(animation.loop, scope);
+    return StepImage(false, animation.loop, scope, false);
 }
 
 bool CVelmoraDoc::AddAnnotation(const std::shared_ptr<CAnnotationObject>& annotation) {
@@ -609,6 +701,9 @@ void CVelmoraDoc::UpdatePresetCombo(CCmdUI& update) {
 }
 
 bool CVelmoraDoc::OnCmdMsg(unsigned id, CCmdUI* update) {
+    // Any other command acts on the image the steps landed on.
+    if (!update && stepPending && id != ID_NEXT_IMAGE && id != ID_PREVIOUS_IMAGE)
+        FinishSteps();
     if (update) {
         bool enabled = false;
         if (selection->OnUpdateCommand(id, enabled)) {

@@ -8,6 +8,7 @@
 
 #include "document/CommandTable.h"
 #include "document/CommandTarget.h"
+#include "document/StepScheduler.h"
 #include "model/Observer.h"
 #include "view/SelectionHost.h"
 
@@ -16,6 +17,8 @@ class CBaseObject;
 class CCommonImageObject;
 class CDCMImageObject;
 class CDicomContainer;
+class CImageCache;
+class CImageReadAhead;
 class CImageObject;
 class CSelection;
 class CViewportLayout;
@@ -122,6 +125,14 @@ public:
     // image.
     bool NextImage(bool wrap, int scope);
     bool PreviousImage(bool wrap, int scope);
+    // With a scheduler, NextImage and PreviousImage only move through the tree, and the image where
+    // the steps end is loaded and shown (NOTIFY_IMAGE) when the scheduler calls FinishSteps: the
+    // steps in between are skipped. Without one (null) every step shows its image at once.
+    void SetStepScheduler(IStepScheduler* scheduler);
+    void FinishSteps();
+    bool HasPendingSteps() const { return stepPending; }
+    // The renderings of the images this document showed, within the memory budget of the settings.
+    CImageCache& GetImageCache() { return *imageCache; }
 
     // Animation driven by the view's timer; AnimationStep returns false when it should stop.
     void StartAnimation();
@@ -229,6 +240,11 @@ private:
     void MakeCurrent(CBaseObject* object);
     // Moves the viewports that follow the active one; NOTIFY_IMAGE with the first that moved.
     void FollowActiveViewport();
+    // One image step, deferred when a scheduler is set and `mayDefer`.
+    bool StepImage(bool forward, bool wrap, int scope, bool mayDefer);
+    // After the images on screen changed: they are the most recently shown in the cache, and the
+    // images ahead of them in the direction of travel are read ahead.
+    void AfterImagesShown();
 
     std::wstring imageSizeText;
     CBaseObject* currentObject = nullptr;
@@ -238,4 +254,9 @@ private:
     CBaseObject* savedObject = nullptr;
     std::shared_ptr<CSelection> selection;
     CCommandTable commands;
+    IStepScheduler* stepScheduler = nullptr;
+    bool stepPending = false;
+    bool stepForward = true;
+    std::unique_ptr<CImageCache> imageCache;
+    std::unique_ptr<CImageReadAhead> readAhead;
 };

@@ -4,7 +4,6 @@
 
 #include "imaging/Graphics.h"
 #include "imaging/ModalityPixels.h"
-#include "model/Progress.h"
 #include "picture/Picture.h"
 #include "picture/PictureCodec.h"
 #include "util/Utf8.h"
@@ -93,8 +92,6 @@ float CCommonImageObject::GetHeight() {
 }
 
 std::shared_ptr<CCommonImageObject> OpenPictureFile(const std::wstring& path, std::wstring* reason) {
-    CProgress progress(0, 100);
-    progress.Start();
     auto image = std::make_shared<CCommonImageObject>();
     if (!image->Load(path)) {
         if (reason)

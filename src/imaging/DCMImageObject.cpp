@@ -33,6 +33,7 @@
 #include "imaging/FramePicture.h"
 #include "imaging/Graphics.h"
 #include "imaging/ImageProcessing.h"
+#include "imaging/ImageReadAhead.h"
 #include "imaging/Jpeg2000Codec.h"
 #include "imaging/ModalityPixels.h"
 #include "model/AttributeText.h"
@@ -41,7 +42,6 @@
 #include "model/DicomNestingCheck.h"
 #include "model/DicomSeries.h"
 #include "model/DictionaryVR.h"
-#include "model/Progress.h"
 #include "util/FileSystem.h"
 #include "util/RegularFile.h"
 #include "util/ReplacementFile.h"
@@ -327,6 +327,38 @@ std::wstring Capitalized(std::wstring text) {
     return text;
 }
 
+// Reads a DICOM file for rendering, under the bounds of every file read (a regular file only: a FIFO or
+// a device would block or never end); values over 4096 bytes stay in the file until asked for. Null with
+// `failure` set when it cannot be read, and `unreadable` (when given) telling whether it is DICOM that
+// could not be parsed.
+std::shared_ptr<DcmFileFormat> ReadForRendering(const std::wstring& path, std::wstring& failure,
+                                                bool* unreadable = nullptr) {
+    const std::wstring shown = ReplaceEscapedBytes(path);
+    auto format = std::make_shared<DcmFileFormat>();
+    const CDicomReadResult read =
+        ReadDicomFile(WideToUtf8(path), *format, 4096, DcmTagKey(0xFFFF, 0xFFFF), EGL_withoutGL);
+    if (!read.Good()) {
+        const int error = read.openError;
+        if (error == ENOENT)
+            failure = L"File is missing: " + shown;
+        else if (error == EINVAL)
+            failure = L"Not a regular file: " + shown;
+        else if (error != 0)
+            failure = L"Cannot open " + shown + L": " + Utf8ToWide(std::strerror(error));
+        else if (!read.refusal.empty())
+            failure = Capitalized(Utf8ToWide(read.refusal));
+        else {
+            if (unreadable)
+                *unreadable = ProvesDicom(*format);
+            failure = L"Not a readable DICOM file (" + Utf8ToWide(read.parseError) + L")";
+        }
+        return {};
+    }
+    ApplyDictionaryVRs(*format->getDataset(), format->getDataset()->getOriginalXfer());
+    CJpeg2000Codec::AdoptHighThroughputPixelData(*format);
+    return format;
+}
+
 } // namespace
 
 bool CDCMImageObject::ReadFile(const std::wstring& path) {
@@ -335,33 +367,96 @@ bool CDCMImageObject::ReadFile(const std::wstring& path) {
     datasetFileState.clear();
     unreadableDicom = false;
     InitDicomSupport();
-    const std::wstring shown = ReplaceEscapedBytes(path);
-    // Only a regular file is read (a FIFO or a device would block or never end), under the bounds of
-    // every file read. Values over 4096 bytes stay in the file until asked for.
-    auto format = std::make_shared<DcmFileFormat>();
-    const CDicomReadResult read =
-        ReadDicomFile(WideToUtf8(path), *format, 4096, DcmTagKey(0xFFFF, 0xFFFF), EGL_withoutGL);
-    if (!read.Good()) {
-        const int error = read.openError;
-        if (error == ENOENT)
-            Fail(L"File is missing: " + shown);
-        else if (error == EINVAL)
-            Fail(L"Not a regular file: " + shown);
-        else if (error != 0)
-            Fail(L"Cannot open " + shown + L": " + Utf8ToWide(std::strerror(error)));
-        else if (!read.refusal.empty())
-            Fail(Capitalized(Utf8ToWide(read.refusal)));
-        else {
-            unreadableDicom = ProvesDicom(*format);
-            Fail(L"Not a readable DICOM file (" + Utf8ToWide(read.parseError) + L")");
-        }
+    std::wstring failure;
+    auto format = ReadForRendering(path, failure, &unreadableDicom);
+    if (!format) {
+        Fail(failure);
         return false;
     }
-    ApplyDictionaryVRs(*format->getDataset(), format->getDataset()->getOriginalXfer());
     fileFormat = format;
-    CJpeg2000Codec::AdoptHighThroughputPixelData(*fileFormat);
     compressedSource = IsEncapsulated();
     return true;
+}
+
+std::unique_ptr<CPreparedImage> CDCMImageObject::PrepareFile(const std::wstring& path) {
+    InitDicomSupport();
+    auto prepared = std::make_unique<CPreparedImage>();
+    // Taken before the read: a file that changes while it is read is read again when shown.
+    prepared->fileState = FileState(path);
+    std::wstring failure;
+    prepared->fileFormat = ReadForRendering(path, failure);
+    if (!prepared->fileFormat)
+        return {};
+    DcmDataset* dataset = prepared->fileFormat->getDataset();
+    const bool encapsulated = DcmXfer(dataset->getOriginalXfer()).isEncapsulated();
+    unsigned long frameLimit = 0;
+    if (!CheckPixelGeometry(*dataset, encapsulated, frameLimit).empty())
+        return prepared;
+    Sint32 declared = 1;
+    if (dataset->findAndGetSint32(DCM_NumberOfFrames, declared).bad() || declared < 1)
+        declared = 1;
+    // A multi-frame image renders the frame it shows first when it is shown.
+    if ((frameLimit ? frameLimit : static_cast<unsigned long>(declared)) > 1)
+        return prepared;
+    auto image = std::make_shared<DicomImage>(
+        prepared->fileFormat.get(), dataset->getOriginalXfer(),
+        NeedsStoredValues(*dataset) ? CIF_AcrNemaCompatibility : kLoadFlags, 0, frameLimit);
+    if (image->getStatus() == EIS_Normal)
+        prepared->image = image;
+    return prepared;
+}
+
+std::shared_ptr<CReadAheadSlot> CDCMImageObject::ReadAheadSlot() {
+    if (IsValid() || filePath.empty() || !loadFailure.empty())
+        return {};
+    if (!readAhead || readAhead->IsSpent())
+        readAhead = std::make_shared<CReadAheadSlot>(filePath);
+    return readAhead;
+}
+
+bool CDCMImageObject::HasReadAhead() const {
+    return readAhead && readAhead->IsReady();
+}
+
+bool CDCMImageObject::AdoptReadAhead(const std::wstring& path, std::shared_ptr<DicomImage>& image) {
+    if (!readAhead)
+        return false;
+    std::unique_ptr<CPreparedImage> prepared = readAhead->Take();
+    readAhead.reset();
+    if (!prepared || !prepared->fileFormat || prepared->fileState != FileState(path))
+        return false;
+    // Counted when adopted: each load reads its file once, wherever it was read.
+    ++fileReads;
+    fileFormat = prepared->fileFormat;
+    compressedSource = IsEncapsulated();
+    image = prepared->image;
+    return true;
+}
+
+size_t CDCMImageObject::GetMemoryEstimate() const {
+    size_t total = 0;
+    auto add = [&total](const std::shared_ptr<DicomImage>& image) {
+        if (!image || image->getStatus() != EIS_Normal)
+            return;
+        // The stored values widened to at most 32 bits, and the 8-bit display output.
+        const size_t pixels = static_cast<size_t>(image->getWidth()) * image->getHeight() *
+                              std::max<unsigned long>(1, image->getFrameCount()) *
+                              (image->isMonochrome() ? 1 : 3);
+        const int depth = image->getDepth();
+        total += pixels * (depth > 16 ? 4 : depth > 8 ? 2 : 1) + pixels;
+    };
+    if (framesOnDemand) {
+        for (const RenderedFrame& frame : renderedFrames)
+            add(frame.image);
+    } else {
+        add(dicomImage);
+    }
+    return total;
+}
+
+bool CDCMImageObject::IsKeptInMemory() {
+    // What exists only in memory: flips, turns, sizes, inversion, filters and annotations.
+    return !ShowsItsFile() || GetAnnotations().GetCount() > 0;
 }
 
 void CDCMImageObject::Fail(const std::wstring& reason) {
@@ -398,8 +493,8 @@ std::shared_ptr<DicomImage> CDCMImageObject::Render(unsigned long flags, std::ws
 }
 
 bool CDCMImageObject::Load(const std::wstring& path) {
-    CProgress progress(0, 100);
-    progress.Start();
+    // No progress of its own: one image loads in milliseconds, and each start and end of a progress
+    // repaints the whole window.
     SetFilePath(path);
     dicomImage.reset(); // it refers into the data set that is replaced
     renderedFrames.clear();
@@ -432,8 +527,12 @@ bool CDCMImageObject::Load(const std::wstring& path) {
 
 bool CDCMImageObject::LoadOrExplain(const std::wstring& path) {
     // The data set LoadDataset has just read is rendered as it is, unless the file changed since.
-    const bool fresh = fileFormat && !datasetFileState.empty() && FileState(path) == datasetFileState;
+    bool fresh = fileFormat && !datasetFileState.empty() && FileState(path) == datasetFileState;
     datasetFileState.clear();
+    // What a read ahead made of the file, unless the file changed since.
+    std::shared_ptr<DicomImage> prepared;
+    if (AdoptReadAhead(path, prepared))
+        fresh = true;
     if (!fresh && !ReadFile(path))
         return false;
     std::wstring failure;
@@ -461,7 +560,9 @@ bool CDCMImageObject::LoadOrExplain(const std::wstring& path) {
             }
         }
     }
-    if (!framesOnDemand)
+    if (!framesOnDemand && prepared)
+        dicomImage = prepared;
+    else if (!framesOnDemand)
         dicomImage = Render(
             NeedsStoredValues(*fileFormat->getDataset()) ? CIF_AcrNemaCompatibility : kLoadFlags, &failure);
     if (!IsValid()) {
@@ -540,6 +641,10 @@ void CDCMImageObject::ReleaseRendering() {
     if (!filtered) {
         renderedFrames.clear();
         dicomImage.reset();
+    }
+    if (readAhead) {
+        readAhead->Drop();
+        readAhead.reset();
     }
 }
 

@@ -16,6 +16,8 @@ class DcmFileFormat;
 class DicomImage;
 class CDicomSeries;
 class CDicomStaffDevice;
+class CReadAheadSlot;
+struct CPreparedImage;
 
 // One DICOM file: the parsed data set (DCMTK) and its rendered image, loaded lazily.
 class CDCMImageObject : public CImageObject {
@@ -73,9 +75,25 @@ public:
     // Pixel Spacing, each only when the file had it, scaled and turned as the picture is.
     void WriteDisplayedSpacing(DcmItem& dataset) const;
 
-    // Frees the rendered image, keeping the data set; the next use loads the file again. For images
-    // loaded only to be exported.
+    // Frees the rendered image (and what a read ahead holds for it), keeping the data set; the next
+    // use loads the file again. For images loaded only to be exported, and for the memory budget.
     void ReleaseRendering();
+    // What rendering the image holds now, in bytes (an estimate: the widened stored values and the
+    // display output of each rendered frame); 0 when it is not loaded.
+    size_t GetMemoryEstimate() const;
+    // Whether releasing the rendering would lose what the user did: flips, turns, sizes, inversion,
+    // filters or annotations.
+    bool IsKeptInMemory();
+    // The slot a read ahead fills for this image's next load; null when it is loaded or its load
+    // failed. The same slot until it is used or dropped.
+    std::shared_ptr<CReadAheadSlot> ReadAheadSlot();
+    // Whether a read ahead waits to be adopted by the next load.
+    bool HasReadAhead() const;
+    // Reads and renders `path` as a load does, touching no image object, for a read ahead on
+    // another thread; null when it cannot be read (the load then says why). The rendering is left
+    // out for a multi-frame image and for one that cannot be rendered.
+    static std::unique_ptr<CPreparedImage> PrepareFile(const std::wstring& path);
+
     // Whether the frames are rendered one at a time when asked for (a multi-frame image) rather than
     // all at load.
     bool RendersFramesOnDemand() const { return framesOnDemand; }
@@ -129,6 +147,9 @@ protected:
 private:
     // Reads the data set; on failure sets loadFailure.
     bool ReadFile(const std::wstring& path);
+    // Takes the read ahead's data set (and rendering, when it made one) for `path` when the file is
+    // as it was read; false otherwise. The slot goes either way.
+    bool AdoptReadAhead(const std::wstring& path, std::shared_ptr<DicomImage>& image);
     // The stored pixels' key from the data set and the rendered size.
     SourcePixelKey ReadSourcePixelKey() const;
     bool LoadOrExplain(const std::wstring& path);
@@ -235,4 +256,5 @@ private:
     // What the file was when LoadDataset read it, until the next load: a load that finds the file so
     // renders that data set instead of reading the file again. Empty otherwise.
     std::string datasetFileState;
+    std::shared_ptr<CReadAheadSlot> readAhead;
 };

@@ -247,7 +247,8 @@ CDCMImageObject* CDicomContainer::Move(bool forward, bool wrap, int scope) {
             break;
     }
     SetPosition(position);
-    return GetCurrentImage();
+    // Not loaded: steps that come faster than images load pass over most of them.
+    return ImageAt(position);
 }
 
 CDCMImageObject* CDicomContainer::MoveNext(bool wrap, int scope) {

@@ -42,8 +42,9 @@ public:
     CDCMImageObject* GetCurrentImage();
 
     // Move the position to the next or previous image within `scope` (1 to 4; below 1 is 1, above 4
-    // is 4) and return that image, loaded; null when there is none and `wrap` is off. Levels without
-    // images are passed over. The current object is left as it is: the caller makes the image current.
+    // is 4) and return that image, not loaded (the caller loads what it shows); null when there is none and
+    // `wrap` is off. Levels without images are passed over. The current object is left as it is: the caller
+    // makes the image current.
     CDCMImageObject* MoveNext(bool wrap, int scope);
     CDCMImageObject* MovePrevious(bool wrap, int scope);
 

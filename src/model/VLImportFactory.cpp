@@ -221,9 +221,11 @@ std::shared_ptr<CBaseObject> CVLImportFactory::Open(const std::wstring& path) {
         if (!folder.empty() && ::stat(WideToUtf8(folder).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
             // The hierarchy is built wholly by the task and handed over here, once the task has ended.
             std::shared_ptr<CDicomContainer> container;
-            const CTaskOutcome outcome =
-                RunTask(L"Scanning " + ReplaceEscapedBytes(path),
-                        [&](CTaskControl& control) { container = ScanFolder(path, &control); });
+            // The user waits for the first image, which needs the whole tree: the scan is no
+            // background work and keeps the window thread's priority.
+            const CTaskOutcome outcome = RunTask(
+                L"Scanning " + ReplaceEscapedBytes(path),
+                [&](CTaskControl& control) { container = ScanFolder(path, &control); }, true);
             if (!outcome.failure.empty()) {
                 GetMessageService().ShowMessage(L"Could not scan " + ReplaceEscapedBytes(path) + L": " +
                                                 outcome.failure);

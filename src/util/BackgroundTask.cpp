@@ -17,10 +17,11 @@ CBackgroundTask::~CBackgroundTask() {
     Wait();
 }
 
-bool CBackgroundTask::Start(Work work) {
+bool CBackgroundTask::Start(Work work, bool windowPriority) {
     try {
-        thread = std::thread([this, work = std::move(work)] {
-            LowerCurrentThreadPriority();
+        thread = std::thread([this, windowPriority, work = std::move(work)] {
+            if (!windowPriority)
+                LowerCurrentThreadPriority();
             Execute(work);
         });
     } catch (const std::system_error&) {
@@ -78,10 +79,10 @@ ITaskWaitHost* GetTaskWaitHost() {
     return taskWaitHost;
 }
 
-CTaskOutcome RunTask(const std::wstring& what, const CBackgroundTask::Work& work) {
+CTaskOutcome RunTask(const std::wstring& what, const CBackgroundTask::Work& work, bool windowPriority) {
     CBackgroundTask task;
     ITaskWaitHost* host = taskWaitHost;
-    if (host && task.Start(work)) {
+    if (host && task.Start(work, windowPriority)) {
         host->WaitFor(task, what);
         task.Wait();
     } else {

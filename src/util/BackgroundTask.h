@@ -22,9 +22,9 @@ public:
     CBackgroundTask(const CBackgroundTask&) = delete;
     CBackgroundTask& operator=(const CBackgroundTask&) = delete;
 
-    // Starts `work` on a new thread of lower priority (util/ThreadPriority.h); false when no thread
-    // could be had (nothing ran).
-    bool Start(Work work);
+    // Starts `work` on a new thread, of lower priority (util/ThreadPriority.h) unless
+    // `windowPriority`; false when no thread could be had (nothing ran).
+    bool Start(Work work, bool windowPriority = false);
     // Runs `work` on the calling thread, with the same progress, cancel and failure handling.
     void Run(Work work);
 
@@ -72,4 +72,7 @@ struct CTaskOutcome {
 // Runs `work` and returns when it has ended. With a wait host it runs on a thread of its own while
 // the host keeps the window alive; without one (command line, tests), or when no thread can be had,
 // on the calling thread.
-CTaskOutcome RunTask(const std::wstring& what, const CBackgroundTask::Work& work);
+// `windowPriority`: the user waits for nothing else (a scan before the first image), so the work
+// runs at the window thread's priority rather than giving way to everything.
+CTaskOutcome RunTask(const std::wstring& what, const CBackgroundTask::Work& work,
+                     bool windowPriority = false);

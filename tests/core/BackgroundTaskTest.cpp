@@ -27,27 +27,35 @@ private:
 } // namespace
 
 // Off the calling thread the work also gives way to it (the window's thread), and so do the threads
-// it starts; on the calling thread nothing changes.
+// it starts, unless it runs at the window's priority; on the calling thread nothing changes.
 TEST(BackgroundTask, RunsOffTheCallingThreadOnlyWhenSomethingKeepsTheWindowAlive) {
     const int callerNice = GetCurrentThreadNice();
-    for (bool withHost : {false, true}) {
+    const struct {
+        bool withHost;
+        bool windowPriority;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& [withHost, windowPriority] : cases) {
+        SCOPED_TRACE(std::to_string(withHost) + " " + std::to_string(windowPriority));
         std::unique_ptr<CWaitRecorder> host;
         if (withHost)
             host = std::make_unique<CWaitRecorder>();
         std::thread::id ranOn;
         int workNice = 0, helperNice = 0;
-        const CTaskOutcome outcome = RunTask(L"Scanning /data/", [&](CTaskControl& control) {
-            ranOn = std::this_thread::get_id();
-            workNice = GetCurrentThreadNice();
-            std::thread([&] { helperNice = GetCurrentThreadNice(); }).join();
-            control.SetRange(3);
-            for (int i = 0; i < 3; ++i)
-                control.Step();
-        });
+        const CTaskOutcome outcome = RunTask(
+            L"Scanning /data/",
+            [&](CTaskControl& control) {
+                ranOn = std::this_thread::get_id();
+                workNice = GetCurrentThreadNice();
+                std::thread([&] { helperNice = GetCurrentThreadNice(); }).join();
+                control.SetRange(3);
+                for (int i = 0; i < 3; ++i)
+                    control.Step();
+            },
+            windowPriority);
         EXPECT_FALSE(outcome.cancelled);
         EXPECT_TRUE(outcome.failure.empty());
         EXPECT_EQ(ranOn != std::this_thread::get_id(), withHost);
-        if (withHost && callerNice < 19)
+        if (withHost && !windowPriority && callerNice < 19)
             EXPECT_GT(workNice, callerNice);
         else
             EXPECT_EQ(workNice, callerNice);

@@ -319,6 +319,8 @@ TEST_F(VelmoraView, WheelStepsToTheNextImageAndDoubleClickTogglesFullScreen) {
     wheel.m_wheelDelta = 120;
     wheel.m_linesPerAction = 3;
     view->ProcessWindowEvent(wheel);
+    // The step is shown once the events queued behind it are handled.
+    EXPECT_TRUE(PumpUntil([this] { return CurrentFile() == "i2.dcm"; }, 2000));
     EXPECT_EQ(CurrentFile(), "i2.dcm");
     Paint();
     EXPECT_FALSE(view->IsPictureDirty());

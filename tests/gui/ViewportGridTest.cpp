@@ -109,9 +109,11 @@ protected:
         // A layout command remembers its grid for the next document; later tests start from one viewport.
         RememberLayoutShape(LayoutShape::Single);
     }
+    // Also shows the image where the steps given ended.
     void Paint() {
         view->Refresh(false);
-        EXPECT_TRUE(PumpUntil([this] { return !view->IsPictureDirty(); })) << "no paint";
+        EXPECT_TRUE(PumpUntil([this] { return !document.HasPendingSteps() && !view->IsPictureDirty(); }))
+            << "no paint";
     }
     CDicomSeries* Series(const std::wstring& description) {
         for (const auto& patient : document.GetContainer()->GetPatients())
@@ -252,6 +254,7 @@ TEST_F(ViewportGrid, SteppingTheActiveAxialMovesTheSynchronizedOneUntilSyncIsOff
 
     ASSERT_TRUE(document.OnCmdMsg(ID_SYNC_VIEWPORTS, nullptr));
     ASSERT_TRUE(document.OnCmdMsg(ID_NEXT_IMAGE, nullptr));
+    Paint();
     EXPECT_EQ(Layout().GetViewport(0).imageIndex, 4u);
     EXPECT_EQ(Layout().GetViewport(1).imageIndex, 6u);
 }
