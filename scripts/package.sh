@@ -9,7 +9,7 @@ build="${VELMORA_PACKAGE_BUILD_DIR:-$root/build-package}"
 # Only what the package holds is built: the install step does not build the tests and benchmarks.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
     -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
-cmake --build "$build" --target velmora velmora-cli velmora-cli-all velmora_install_files
+cmake --build "$build" --target velmora velmora-cli velmora-cli-all velmora-cli-net velmora_install_files
 rm -rf "$build/packages"
 (cd "$build" && cpack -G DEB -B "$build/packages" >/dev/null)
 deb=$(ls "$build"/packages/velmora_*.deb)

@@ -28,11 +28,11 @@ mkdir -p "$HOME"
 unset DISPLAY WAYLAND_DISPLAY DCMDICTPATH
 cd "$work"
 
-for file in bin/velmora bin/velmora-cli bin/velmora-cli-all share/velmora/settings/windowlevels.xml \
+for file in bin/velmora bin/velmora-cli bin/velmora-cli-all bin/velmora-cli-net share/velmora/settings/windowlevels.xml \
     share/applications/velmora.desktop share/mime/packages/velmora.xml \
     share/metainfo/org.velmora.Velmora.metainfo.xml share/icons/hicolor/scalable/apps/velmora.svg \
     share/icons/hicolor/48x48/apps/velmora.png share/icons/hicolor/256x256/apps/velmora.png \
-    share/man/man1/velmora.1.gz share/man/man1/velmora-cli.1.gz share/man/man1/velmora-cli-all.1.gz \
+    share/man/man1/velmora.1.gz share/man/man1/velmora-cli.1.gz share/man/man1/velmora-cli-all.1.gz share/man/man1/velmora-cli-net.1.gz \
     share/bash-completion/completions/velmora-cli share/doc/velmora/copyright; do
     [ -e "$root/usr/$file" ] || fail "the package does not install /usr/$file"
 done
