@@ -13,9 +13,9 @@
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmdata/dcvr.h>
 
-#include "imaging/DCMImageObject.h"
 #include "imaging/DicomFileWriter.h"
 #include "model/DicomNestingCheck.h"
+#include "share/SourceCopy.h"
 #include "util/ReplacementFile.h"
 #include "util/Utf8.h"
 
@@ -243,19 +243,17 @@ CAnonymizeSummary WriteAnonymizedCopies(const std::vector<std::wstring>& sources
     unsigned counter = 0;
     for (size_t index = 0; index < sources.size(); ++index) {
         const std::wstring& source = sources[index];
-        CDCMImageObject object(source);
-        if (!object.LoadDataset() || !object.GetDataset()) {
-            const std::wstring reason = object.GetLoadFailure();
-            summary.failed.emplace_back(source, reason.empty() ? L"Not a readable DICOM file" : reason);
-        } else if (!includeBurnedIn && CAnonymizer::MayHaveBurnedInText(*object.GetDataset())) {
+        std::wstring reason;
+        std::unique_ptr<DcmFileFormat> copy = ReadSourceCopy(source, reason);
+        if (!copy) {
+            summary.failed.emplace_back(source, reason);
+        } else if (!includeBurnedIn && CAnonymizer::MayHaveBurnedInText(*copy->getDataset())) {
             summary.burnedIn.push_back(source);
         } else {
-            DcmDataset* dataset = object.GetDataset();
-            E_TransferSyntax transferSyntax = dataset->getOriginalXfer();
+            E_TransferSyntax transferSyntax = copy->getDataset()->getOriginalXfer();
             if (transferSyntax == EXS_Unknown)
                 transferSyntax = EXS_LittleEndianExplicit;
-            DcmFileFormat copy(dataset);
-            anonymizer.Apply(*copy.getDataset());
+            anonymizer.Apply(*copy->getDataset());
             // Never over an existing name, nor through a link planted under one.
             std::wstring target;
             do {
@@ -263,7 +261,7 @@ CAnonymizeSummary WriteAnonymizedCopies(const std::vector<std::wstring>& sources
                 std::swprintf(name, 32, L"IM%06u.dcm", ++counter);
                 target = base + name;
             } while (!IsFree(target));
-            const int error = WriteDicomFile(copy, target, transferSyntax);
+            const int error = WriteDicomFile(*copy, target, transferSyntax);
             if (error == 0)
                 summary.written.push_back(target);
             else

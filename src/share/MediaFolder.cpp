@@ -16,8 +16,8 @@
 #include <dcmtk/dcmdata/dcdirrec.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 
-#include "imaging/DCMImageObject.h"
 #include "imaging/DicomFileWriter.h"
+#include "share/SourceCopy.h"
 #include "util/FileSystem.h"
 #include "util/ReplacementFile.h"
 #include "util/Utf8.h"
@@ -120,13 +120,12 @@ CMediaSummary WriteMediaFolder(const std::vector<std::wstring>& sources, const s
     std::map<std::string, CSeriesKeys> seriesKeys;
     for (size_t index = 0; index < sources.size(); ++index) {
         const std::wstring& source = sources[index];
-        CDCMImageObject object(source);
-        if (!object.LoadDataset() || !object.GetDataset()) {
-            const std::wstring reason = object.GetLoadFailure();
-            summary.failed.emplace_back(source, reason.empty() ? L"Not a readable DICOM file" : reason);
+        std::wstring reason;
+        std::unique_ptr<DcmFileFormat> copy = ReadSourceCopy(source, reason);
+        if (!copy) {
+            summary.failed.emplace_back(source, reason);
         } else {
-            DcmFileFormat copy(object.GetDataset());
-            DcmDataset& data = *copy.getDataset();
+            DcmDataset& data = *copy->getDataset();
             // The profile takes Explicit VR Little Endian only: compressed pixels are decoded.
             const OFCondition decoded = data.chooseRepresentation(EXS_LittleEndianExplicit, nullptr);
             if (decoded.bad() || !data.canWriteXfer(EXS_LittleEndianExplicit)) {
@@ -147,7 +146,7 @@ CMediaSummary WriteMediaFolder(const std::vector<std::wstring>& sources, const s
                 std::filesystem::create_directories(target.parent_path(), code);
                 const int error =
                     code ? code.value()
-                         : WriteDicomFile(copy, Utf8ToWide(target.string()), EXS_LittleEndianExplicit);
+                         : WriteDicomFile(*copy, Utf8ToWide(target.string()), EXS_LittleEndianExplicit);
                 if (error == 0) {
                     copies.push_back(relative);
                     seriesKeys[Value(data, DCM_SeriesInstanceUID)] = {Value(data, DCM_SeriesDescription),
