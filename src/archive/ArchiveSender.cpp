@@ -4,6 +4,7 @@
 
 #include <dcmtk/dcmnet/dstorscu.h>
 
+#include "model/DicomFileReader.h"
 #include "util/Utf8.h"
 
 namespace {
@@ -87,6 +88,13 @@ CSendResult SendByCStore(const CArchiveServer& server, const std::vector<std::ws
     std::vector<std::string> names;
     for (const std::wstring& file : files) {
         const std::string name = WideToUtf8(file);
+        // DCMTK reads the file again to send it: only one that passes the bounds of every read goes.
+        DcmFileFormat checked;
+        const CDicomReadResult read = ReadDicomFile(name, checked, 4096);
+        if (!read.Good()) {
+            result.refused.emplace_back(file, L"not sent: " + Utf8ToWide(read.Reason()));
+            continue;
+        }
         const OFCondition added = scu.addDicomFile(OFFilename(name.c_str()), ERM_fileOnly, OFFalse);
         if (added.good())
             names.push_back(name);

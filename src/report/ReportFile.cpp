@@ -1,35 +1,21 @@
 #include "report/ReportFile.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
-#include "model/DicomNestingCheck.h"
+#include "model/DicomFileReader.h"
 #include "report/ReportText.h"
 #include "report/RtReportText.h"
 #include "report/StructuredReportText.h"
-#include "util/RegularFile.h"
 
 bool LoadReportFile(const std::string& path, DcmFileFormat& file, std::string& error) {
-    // A FIFO would block and a folder is no file; sequences nested past what the parser's recursion
-    // survives are refused before it sees them.
-    CRegularFile input(path);
-    if (!input.IsOpen()) {
-        error =
-            input.GetError() == EINVAL ? std::string("not a regular file") : std::strerror(input.GetError());
-        return false;
-    }
-    if (IsNestedTooDeep(input.GetDescriptor(), input.GetSize())) {
-        error = "sequences nest deeper than " + std::to_string(kMaxSequenceDepth) + " levels";
-        return false;
-    }
-    const OFCondition status = file.loadFile(input.GetReopenPath().c_str());
-    if (status.bad()) {
-        error = status.text();
+    // Under the bounds of every file read: a regular file only, nesting, items and deflated data sets
+    // bounded before DCMTK's parser sees them.
+    const CDicomReadResult read = ReadDicomFile(path, file);
+    if (!read.Good()) {
+        error = read.Reason();
         return false;
     }
     // A file cut inside its meta header reads "well" with nothing in it.

@@ -6,8 +6,7 @@ class DcmDataset;
 class DcmFileFormat;
 
 // Reads the DICOM file at `path` (the bytes of its name) for one of the text reports or the document
-// extraction: only a regular file is opened, and one whose sequences nest too deep for DCMTK's
-// parser is refused. Returns false with a one-line reason in `error`.
+// extraction, under the bounds of every file read. Returns false with a one-line reason in `error`.
 bool LoadReportFile(const std::string& path, DcmFileFormat& file, std::string& error);
 
 // The plain-text report of a structured report (any kind DCMTK's dcmsr reads, key object selections
