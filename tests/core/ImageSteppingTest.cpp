@@ -196,9 +196,9 @@ protected:
         std::vector<CDicomFixtureFile> files;
         for (int s = 1; s <= 4; ++s) {
             for (int i = 1; i <= slices; ++i) {
-                CSyntheticImage spec = SmallSpec(kSeries + "." + std::to_string(s), i, 32, 32);
-                spec.seriesNumber = s;
-                files.push_back({"s" + std::to_string(s) + "/i" + std::to_string(i) + ".dcm", spec});
+                CSyntheticImage image = SmallSpec(kSeries + "." + std::to_string(s), i, 32, 32);
+                image.seriesNumber = s;
+                files.push_back({"s" + std::to_string(s) + "/i" + std::to_string(i) + ".dcm", image});
             }
         }
         return WriteDicomFiles(folder, files) &&
